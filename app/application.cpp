@@ -1,0 +1,61 @@
+#include "app/application.h"
+
+#include "app/fatal_texts.h"
+#include "app/instance_guard.h"
+#include "app/message_ids.h"
+#include "app/message_reporter.h"
+#include "app/processor.h"
+#include "framework/exceptions.h"
+#include "framework/resource_text.h"
+
+namespace {
+NvKeyCtlApp theApplication;
+
+constexpr Rgb kDialogBackground{192, 192, 192};
+constexpr Rgb kDialogText{0, 0, 0};
+}  // namespace
+
+NvKeyCtlApp& TheApplication() { return theApplication; }
+
+std::int16_t NvKeyCtlApp::InitInstance() {
+  SetDialogColours(kDialogBackground, kDialogText);
+
+  // The first working text holds the caption text during the guard and the
+  // command line afterwards; the second the application title.
+  Text working;
+  Text title;
+  MessageReporter reporter;
+  Processor processor;
+
+  try {
+    LoadStringText(working, message_id::kCaptionText);
+    title = appTitle;
+    if (FindRunningInstance(working, title, 1, 1) == 1) {
+      // Another copy's window has been brought forward.
+    } else if (previousInstance != 0) {
+      reporter.Warn(message_id::kRunningInBackground, box_type::kExclamation, 0);
+    } else if (!commandLineHeld) {
+      // Input that no code page 932 text can hold is refused, never changed.
+      reporter.Warn(message_id::kUnreadableCommandLine, box_type::kExclamation, 0);
+    } else {
+      working = commandLine;
+      if (processor.Prepare() != 0 && processor.ReadCommandLine(working) != 0 &&
+          processor.LoadProfile() != 0) {
+        processor.Process();
+      }
+    }
+  } catch (CMemoryException&) {
+    working.Empty();
+    title.Empty();
+    processor.Reset();
+    reporter.ShowFatal(fatal_kind::kOutOfMemory, 0);
+  } catch (CException&) {
+    working.Empty();
+    title.Empty();
+    processor.Reset();
+    reporter.ShowFatal(fatal_kind::kInternalError, 0);
+  }
+
+  CurrentPlatform().PostQuitMessage(0);
+  return 0;
+}

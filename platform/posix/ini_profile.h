@@ -1,0 +1,29 @@
+// The profile functions on POSIX: an INI reader and writer that give Windows'
+// results on the same files. Section, entry and value texts are the file's
+// own bytes (code page 932); `path` is a native path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ini {
+
+// As GetPrivateProfileString: copies the entry's value (or `defaultText`)
+// into `buffer` of `size` bytes and answers the bytes copied.
+int GetString(const char* section, const char* entry, const char* defaultText, char* buffer,
+              int size, const std::string& path);
+
+// As GetPrivateProfileInt: the entry's value as an integer, or `defaultValue`.
+std::uint32_t GetInt(const char* section, const char* entry, int defaultValue,
+                     const std::string& path);
+
+// As WritePrivateProfileString: writes `value`, or deletes the entry when it
+// is null; nonzero when done. Never leaves a half-written file.
+int WriteString(const char* section, const char* entry, const char* value,
+                const std::string& path);
+
+// Where the system profile lives: $XDG_CONFIG_HOME/nvkeyctl/win.ini, else
+// $HOME/.config/nvkeyctl/win.ini.
+std::string SystemProfilePath();
+
+}  // namespace ini

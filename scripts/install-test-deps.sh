@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian machine. Run as root.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+packages=(
+  cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # The native program's dialogs, window search and test display.
+  libgtk-3-dev libx11-dev xvfb xdotool x11-apps imagemagick fonts-noto-cjk
+  # The Windows program: cross compiler and Wine.
+  g++-mingw-w64-x86-64-posix wine64
+  # Fuzzing and sanitizers.
+  clang libclang-rt-14-dev valgrind
+)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
