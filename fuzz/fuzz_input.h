@@ -1,0 +1,30 @@
+// Shared pieces of the fuzz targets: the scripted platform (fixed code page
+// 932 lead bytes) and a bound that turns a walk that never ends into a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "framework/text.h"
+
+// A Text holding the fuzzer's bytes up to the first NUL, as every text the
+// program receives is NUL-terminated.
+inline Text TextOf(const std::uint8_t* data, std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  return Text(bytes.c_str());
+}
+
+// Aborts when a walk takes more steps than its text has bytes (plus slack):
+// a loop the fuzzer should report.
+class StepBound {
+ public:
+  explicit StepBound(std::int64_t length) : left_(length + 4) {}
+  void Step() {
+    if (--left_ < 0) std::abort();
+  }
+
+ private:
+  std::int64_t left_;
+};
