@@ -1,0 +1,19 @@
+// The Windows program's entry (GUI subsystem, wide start-up).
+#include "platform/run_program.h"
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
+
+#include <objbase.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // The shell may start the installer through COM (an associated program or
+  // a shell extension); it asks for a single-threaded apartment.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  int code = 0;
+  {
+    Win32Platform system;
+    code = RunProgram(system);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return code;
+}

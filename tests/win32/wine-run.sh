@@ -1,0 +1,38 @@
+#!/bin/sh
+# Runs a Windows program under Wine:  wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
+#
+# Every test of the Windows build shares one Wine prefix, PREFIX, in the build
+# folder. Setting one up costs many seconds, so it is done once, on first use,
+# under a lock (tests run in parallel, and the build already runs the unit
+# tests to list them). Wine's own messages are silenced; its Mono and Gecko
+# installers are never offered.
+set -eu
+prefix=$1
+shift
+WINEPREFIX=$prefix
+WINEDEBUG=${NVKEYCTL_WINEDEBUG:--all}
+WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+wine=${NVKEYCTL_WINE:-wine}
+
+ready=$prefix/.nvkeyctl-ready
+if [ ! -e "$ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -e "$ready" ]; then
+      # Set up without a display, so that the prefix is the same whichever
+      # test comes first.
+      env -u DISPLAY "$wine" wineboot --init >/dev/null 2>&1
+      # Japanese box texts: the dialog fonts are replaced by a CJK font
+      # of the machine (fonts-noto-cjk), as on a Japanese Windows.
+      for font in "MS Shell Dlg" "MS Shell Dlg 2" "MS UI Gothic" "Tahoma" "Segoe UI"; do
+        env -u DISPLAY "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+          /v "$font" /d "Noto Sans CJK JP" /f >/dev/null 2>&1
+      done
+      "${NVKEYCTL_WINESERVER:-wineserver}" -w
+      touch "$ready"
+    fi
+  ) 9>"$prefix.lock"
+fi
+exec "$wine" "$@"
