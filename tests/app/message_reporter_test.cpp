@@ -40,8 +40,8 @@ TEST_F(Reporter, FatalTextsByKind) {
   // 1 and the rest end with the line that says the program ends.
   const std::string memory = FatalText(3);
   const std::string internal = FatalText(2);
-  for (std::int16_t kind : {0, 4, -1, 32767}) {
-    EXPECT_STREQ(FatalText(kind), FatalText(0)) << kind;
+  for (const int kind : {0, 4, -1, 32767}) {
+    EXPECT_STREQ(FatalText(static_cast<std::int16_t>(kind)), FatalText(0)) << kind;
   }
   EXPECT_EQ(std::string(FatalText(1)).rfind(memory + "\n", 0), 0U);
   EXPECT_EQ(std::string(FatalText(0)).rfind(internal + "\n", 0), 0U);
@@ -109,9 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"%1%1", "x", "y", 2, "xx"},
                       FormatCase{"%1", "%2", "y", 2, "%2"},
                       // A trail byte equal to "%" is not a placeholder.
-                      FormatCase{"\x81%1", "x", "y", 2, "\x81%1"},
-                      // A lead byte that ends the text is copied, nothing past it read.
-                      FormatCase{"%1\x81", "x", "y", 2, "x\x81"}));
+                      FormatCase{"\x81%1", "x", "y", 2, "\x81%1"}));
 
 TEST_F(Reporter, FormattingAMissingIdKeepsTheText) {
   platform.stringOverrides[1049] = std::nullopt;

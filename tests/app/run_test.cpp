@@ -9,9 +9,9 @@ namespace {
 
 const std::string kTitle = TableText(57344);
 
-class Run : public WholeRun {};
+class TheRun : public WholeRun {};
 
-TEST_F(Run, SetsTheDialogColoursFirstAndPostsTheQuitMessageLast) {
+TEST_F(TheRun, SetsTheDialogColoursFirstAndPostsTheQuitMessageLast) {
   EXPECT_EQ(Run("/iSETUP.EXE"), 0);
   const auto calls = platform.Calls({"colours", "quit", "shell"});
   EXPECT_EQ(calls, (std::vector<std::string>{"colours 192,192,192 0,0,0",
@@ -19,7 +19,7 @@ TEST_F(Run, SetsTheDialogColoursFirstAndPostsTheQuitMessageLast) {
   EXPECT_EQ(platform.log.front(), "errormode 32769");
 }
 
-TEST_F(Run, AWindowWithTheCaptionTextIsBroughtForwardAndNothingElseHappens) {
+TEST_F(TheRun, AWindowWithTheCaptionTextIsBroughtForwardAndNothingElseHappens) {
   platform.windows = {{7, "NVKeyCtl"}};
   EXPECT_EQ(Run("/z /iSETUP.EXE"), 0);
   EXPECT_EQ(platform.Calls({"find", "beep", "box", "popup", "top", "iconic", "show", "cmdline",
@@ -28,59 +28,59 @@ TEST_F(Run, AWindowWithTheCaptionTextIsBroughtForwardAndNothingElseHappens) {
                                       "iconic 7", "quit 0"}));
 }
 
-TEST_F(Run, AWindowWithTheApplicationTitleIsFoundWhenNoneHasTheCaptionText) {
+TEST_F(TheRun, AWindowWithTheApplicationTitleIsFoundWhenNoneHasTheCaptionText) {
   platform.windows = {{9, kTitle}};
   Run("");
   EXPECT_EQ(platform.Calls({"find", "top", "box"}),
             (std::vector<std::string>{"find NVKeyCtl", "find " + kTitle, "top 9"}));
 }
 
-TEST_F(Run, TheCaptionTextWinsWhenBothWindowsExist) {
+TEST_F(TheRun, TheCaptionTextWinsWhenBothWindowsExist) {
   platform.windows = {{9, kTitle}, {7, "nvkeyctl"}};  // titles compare without case
   Run("/iSETUP.EXE");
   EXPECT_EQ(platform.Calls({"find", "top"}), (std::vector<std::string>{"find NVKeyCtl", "top 7"}));
 }
 
-TEST_F(Run, AMinimisedWindowIsRestoredAndItsLastPopupEndsOnTop) {
+TEST_F(TheRun, AMinimisedWindowIsRestoredAndItsLastPopupEndsOnTop) {
   platform.windows = {{7, "NVKeyCtl", true, 8}};
   Run("/iSETUP.EXE");
   EXPECT_EQ(platform.Calls({"popup", "top", "iconic", "show"}),
             (std::vector<std::string>{"popup 7", "top 7", "iconic 7", "show 7 9", "top 8"}));
 }
 
-TEST_F(Run, AnotherCopyWithoutAWindowGivesMessage1039AndStartsNothing) {
+TEST_F(TheRun, AnotherCopyWithoutAWindowGivesMessage1039AndStartsNothing) {
   platform.previousInstance = 1;
   EXPECT_EQ(Run("/iSETUP.EXE"), 0);
   EXPECT_EQ(Seen(), Exclamation(TableText(1039)));
 }
 
-TEST_F(Run, AnEmptyCommandLineGivesMessage1024Only) {
+TEST_F(TheRun, AnEmptyCommandLineGivesMessage1024Only) {
   EXPECT_EQ(Run(""), 0);
   EXPECT_EQ(Seen(), Exclamation(TableText(1024)));
   EXPECT_TRUE(platform.Calls({"module", "profile-int"}).empty());
 }
 
-TEST_F(Run, AnEmptyCommandLineWhileAnotherCopyShowsABoxBringsThatBoxForward) {
+TEST_F(TheRun, AnEmptyCommandLineWhileAnotherCopyShowsABoxBringsThatBoxForward) {
   platform.windows = {{5, kTitle}};
   Run("");
   EXPECT_EQ(Seen(), (std::vector<std::string>{"beep 48"}));
   EXPECT_EQ(platform.Calls({"top"}), (std::vector<std::string>{"top 5"}));
 }
 
-TEST_F(Run, ACommandLineOfBlanksGoesOnToTheStages) {
+TEST_F(TheRun, ACommandLineOfBlanksGoesOnToTheStages) {
   Run("   ");
   EXPECT_TRUE(Seen().empty());
   EXPECT_EQ(platform.Calls({"module", "profile-int"}).size(), 2U);
 }
 
-TEST_F(Run, ACommandLineThatCannotBeHeldGivesMessage1025AndNothingIsRead) {
+TEST_F(TheRun, ACommandLineThatCannotBeHeldGivesMessage1025AndNothingIsRead) {
   platform.commandLineStatus = CommandLineStatus::unreadable;
   EXPECT_EQ(Run("/iSETUP.EXE"), 0);
   EXPECT_EQ(Seen(), Exclamation(TableText(1025)));
   EXPECT_TRUE(platform.Calls({"module", "profile-int", "shell"}).empty());
 }
 
-TEST_F(Run, TheApplicationTitleFallsBackToTheProgramFileName) {
+TEST_F(TheRun, TheApplicationTitleFallsBackToTheProgramFileName) {
   platform.stringOverrides[57344] = std::nullopt;
   platform.modulePath = "C:\\APP\\SETUPKEY.EXE";
   Run("");
@@ -122,6 +122,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"FrameworkErrorInTheGuard", "find", 1, 0},
                       FailureCase{"FrameworkErrorReadingTheModulePath", "module", 1, 0},
                       FailureCase{"FrameworkErrorInTheShell", "shell", 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

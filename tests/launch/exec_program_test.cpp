@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Results, Refusal,
                                            RefusalCase{"NoAssociationTraced", 31, true, true},
                                            RefusalCase{"Zero", 0, false, false},
                                            RefusalCase{"ThirtyTwo", 32, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WholeRun, AnyResultAbove32IsAStart) {
   platform.shellResult = 33;

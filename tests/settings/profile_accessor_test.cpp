@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Guards, Guard,
                          ::testing::Values(GuardCase{"NoFileName", "", "SETTINGS", "name"},
                                            GuardCase{"NoSection", "C:\\A.INI", "", "name"},
                                            GuardCase{"NoEntry", "C:\\A.INI", "SETTINGS", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Accessor, ResetEmptiesTheName) {
   EXPECT_EQ(profile.Initialize(), 1);
@@ -113,8 +113,11 @@ TEST_F(Accessor, ResetEmptiesTheName) {
 
 TEST_F(Accessor, AReadWithoutMemoryEmptiesTheValueAndPassesTheException) {
   Text value("stale");
+  const Text section("SETTINGS");
+  const Text entry("name");
+  const Text none;
   TestPlatform::FailAllocationAt(1);
-  EXPECT_THROW(profile.ReadString("SETTINGS", "name", "", value), CMemoryException);
+  EXPECT_THROW(profile.ReadString(section, entry, none, value), CMemoryException);
   EXPECT_TRUE(value.IsEmpty());
 }
 
