@@ -1,0 +1,52 @@
+#include "platform/posix/dos_path.h"
+
+#include "platform/posix/cp932_text.h"
+
+namespace posix {
+namespace {
+
+// Copies `path`, replacing each single-byte `from` by `to`; answers false
+// when a single-byte `refused` stands in it.
+bool MapSeparators(std::string_view path, char from, char to, char refused, std::string& out) {
+  out.clear();
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (IsCp932LeadByte(static_cast<unsigned char>(c)) && i + 1 < path.size()) {
+      out += c;
+      out += path[++i];
+    } else if (c == refused) {
+      return false;
+    } else {
+      out += c == from ? to : c;
+    }
+  }
+  return true;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool NamesDrive(std::string_view dosPath) {
+  return dosPath.size() >= 2 && IsAsciiLetter(dosPath[0]) && dosPath[1] == ':';
+}
+
+std::string DosToPosixSeparators(std::string_view dosPath) {
+  std::string out;
+  MapSeparators(dosPath, '\\', '/', '\0', out);
+  return out;
+}
+
+std::optional<std::string> PosixToDosSeparators(std::string_view posixPath) {
+  std::string out;
+  if (!MapSeparators(posixPath, '/', '\\', '\\', out)) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> NativePath(std::string_view dosPath, const std::string& codeset) {
+  if (NamesDrive(dosPath)) return std::nullopt;
+  return Convert(DosToPosixSeparators(dosPath), codeset.c_str(), kCp932);
+}
+
+}  // namespace posix

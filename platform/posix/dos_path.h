@@ -1,0 +1,32 @@
+// DOS paths at the POSIX edge.
+//
+// The program's own code keeps DOS rules: a backslash separates directories.
+// A POSIX path is handed to it with its slashes turned into backslashes, and
+// every path it hands back has its backslashes turned into slashes. Both
+// walks go over code page 932 characters, so the second byte of a
+// double-byte character (which may be 0x5C) is never taken for a separator.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace posix {
+
+// True when `dosPath` begins with a drive letter and a colon ("D:\SETUP",
+// "D:USER.INI"). Such a path names nothing on POSIX.
+bool NamesDrive(std::string_view dosPath);
+
+// The code page 932 DOS path with each backslash made a slash.
+std::string DosToPosixSeparators(std::string_view dosPath);
+
+// The code page 932 POSIX path with each slash made a backslash; nullopt
+// when it holds a backslash of its own, which DOS rules would misread.
+std::optional<std::string> PosixToDosSeparators(std::string_view posixPath);
+
+// The native path (locale's encoding) that a code page 932 DOS path names;
+// nullopt when it names nothing here: a drive letter, or a character the
+// locale's encoding cannot hold.
+std::optional<std::string> NativePath(std::string_view dosPath, const std::string& codeset);
+
+}  // namespace posix

@@ -1,0 +1,17 @@
+// The program's own file: the real path of the running executable.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace posix {
+
+// The real path (native) of the running executable, or nullopt.
+std::optional<std::string> ExecutableRealPath();
+
+// A native absolute path as the DOS path the program's own code sees: code
+// page 932 with backslashes; nullopt when it cannot be so without change (a
+// character code page 932 lacks, a backslash in a name).
+std::optional<std::string> DosModulePath(const std::string& nativePath, const std::string& codeset);
+
+}  // namespace posix
