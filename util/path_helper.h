@@ -40,7 +40,9 @@ class PathHelper : public TextHelper {
   std::int16_t GetModulePath(std::uint16_t module);
   // The four pieces of the path; 0 (all empty) for an empty path.
   std::int16_t SplitPath(Text& drive, Text& directory, Text& baseName, Text& extension) const;
-  // The text := the path composed of the four pieces. 1.
+  // The text := the path composed of the four pieces; 1. A path that would
+  // not fit in kMaxPath bytes is refused, not cut (a cut path would name
+  // another file): 0 with an empty text.
   std::int16_t MakePath(const Text& drive, const Text& directory, const Text& baseName,
                         const Text& extension);
   // One piece := value, and the path composed again; 0 for an empty path or
