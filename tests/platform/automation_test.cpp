@@ -1,0 +1,353 @@
+// The box modes and the transcript (platform/automation.cpp) over a scripted
+// system platform that records what reaches the system.
+#include "platform/automation.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <map>
+#include <vector>
+
+#include "platform/run_program.h"
+#include "res/string_table.h"
+
+namespace {
+
+// Code page 932 to UTF-8 as a real system converts it: U+FFFD for a byte
+// that does not decode.
+std::string Cp932ToUtf8(std::string_view text) {
+  iconv_t converter = iconv_open("UTF-8", "CP932");
+  std::string out;
+  const char* in = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    char chunk[64];
+    char* outPointer = chunk;
+    std::size_t outLeft = sizeof chunk;
+    const std::size_t done = iconv(converter, const_cast<char**>(&in), &left, &outPointer, &outLeft);
+    out.append(chunk, static_cast<std::size_t>(outPointer - chunk));
+    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      out += "\xEF\xBF\xBD";
+      ++in;
+      --left;
+    }
+  }
+  iconv_close(converter);
+  return out;
+}
+
+std::string Table(std::uint16_t id) {
+  const StringTableEntry* entry = FindStringTableEntry(id);
+  return entry != nullptr ? std::string(entry->text, entry->length) : std::string();
+}
+
+class FakeSystem : public SystemPlatform {
+ public:
+  // --- the script ------------------------------------------------------------
+  std::map<std::string, std::string> environment;
+  bool display = true;
+  bool terminal = false;
+  int existsAfter = 0;  // FileExists answers true from this call on (counting from 1)
+  bool transcriptWritable = true;
+  std::map<std::string, WindowHandle> windows;  // title (code page 932) -> handle
+  std::uint16_t shellResult = 42;
+  std::string commandLine;
+
+  // --- the record --------------------------------------------------------------
+  std::vector<std::string> calls;
+  std::map<std::string, std::vector<std::string>> files;
+  int displayQuestions = 0;
+
+  std::vector<std::string> Transcript() const {
+    const auto found = files.find("/run/transcript.jsonl");
+    return found != files.end() ? found->second : std::vector<std::string>{};
+  }
+
+  // --- SystemPlatform ----------------------------------------------------------
+  std::string ToUtf8(std::string_view cp932) override { return Cp932ToUtf8(cp932); }
+  std::optional<std::string> Environment(const char* name) override {
+    const auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
+  bool AppendLine(const std::string& path, const std::string& line) override {
+    if (!transcriptWritable) return false;
+    files[path].push_back(line);
+    return true;
+  }
+  bool FileExists(const std::string& path) override {
+    calls.push_back("exists " + path);
+    return ++existsCalls_ >= existsAfter;
+  }
+  void Sleep(int milliseconds) override { calls.push_back("sleep " + std::to_string(milliseconds)); }
+  bool DisplayAvailable() override {
+    ++displayQuestions;
+    return display;
+  }
+  void WriteError(const std::string& utf8) override { calls.push_back("stderr " + utf8); }
+  bool InputIsTerminal() override { return terminal; }
+  void WaitForEnter() override { calls.push_back("enter"); }
+
+  // --- Platform ----------------------------------------------------------------
+  bool IsLeadByte(unsigned char byte) override {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  }
+  int LoadString(std::uint16_t id, char* buffer, int size) override {
+    const std::string text = Table(id);
+    const int count = std::min(static_cast<int>(text.size()), size - 1);
+    std::memcpy(buffer, text.data(), static_cast<std::size_t>(count));
+    buffer[count] = '\0';
+    return count;
+  }
+  int GetModuleFileName(std::uint16_t, char* buffer, int size) override {
+    return LoadInto("C:\\APP\\PROG.EXE", buffer, size);
+  }
+  std::uint16_t PreviousInstance() override { return 0; }
+  CommandLineStatus CommandLine(const char*& text) override {
+    text = commandLine.c_str();
+    return CommandLineStatus::held;
+  }
+  void SetErrorMode(std::uint16_t) override {}
+  int GetPrivateProfileString(const char*, const char*, const char* defaultText, char* buffer,
+                              int size, const char*) override {
+    return LoadInto(defaultText, buffer, size);
+  }
+  std::uint32_t GetPrivateProfileInt(const char*, const char*, int defaultValue,
+                                     const char*) override {
+    return static_cast<std::uint32_t>(defaultValue);
+  }
+  int WritePrivateProfileString(const char*, const char*, const char*, const char*) override {
+    return 0;
+  }
+  int GetProfileString(const char*, const char*, const char* defaultText, char* buffer,
+                       int size) override {
+    return LoadInto(defaultText, buffer, size);
+  }
+  std::uint32_t GetProfileInt(const char*, const char*, int defaultValue) override {
+    return static_cast<std::uint32_t>(defaultValue);
+  }
+  int WriteProfileString(const char*, const char*, const char*) override { return 0; }
+  WindowHandle FindWindow(const char* title) override {
+    calls.push_back(std::string("find ") + title);
+    const auto found = windows.find(title);
+    return found != windows.end() ? found->second : 0;
+  }
+  WindowHandle GetLastActivePopup(WindowHandle window) override { return window; }
+  void BringWindowToTop(WindowHandle window) override {
+    calls.push_back("top " + std::to_string(window));
+  }
+  bool IsIconic(WindowHandle) override { return false; }
+  void ShowWindow(WindowHandle, int) override {}
+  void PostQuitMessage(int) override {}
+  void SetDialogColours(Rgb, Rgb) override {}
+  void MessageBeep(std::uint16_t type) override { calls.push_back("beep " + std::to_string(type)); }
+  std::uint16_t MessageBox(const char* text, const char* caption, std::uint16_t type) override {
+    calls.push_back("box " + std::to_string(type) + " " + caption + "|" + text);
+    return win::kIdOk;
+  }
+  std::uint16_t ShellExecute(const char*, const char* file, const char* parameters,
+                             const char* directory, int showCommand) override {
+    calls.push_back(std::string("shell ") + file + "|" + (parameters ? parameters : "<null>") +
+                    "|" + (directory ? directory : "<null>") + "|" +
+                    std::to_string(showCommand));
+    return shellResult;
+  }
+
+ private:
+  static int LoadInto(const char* text, char* buffer, int size) {
+    if (size <= 0) return 0;
+    const int count = std::min(static_cast<int>(std::strlen(text)), size - 1);
+    std::memcpy(buffer, text, static_cast<std::size_t>(count));
+    buffer[count] = '\0';
+    return count;
+  }
+  int existsCalls_ = 0;
+};
+
+// The exit line of this build.
+std::string ExitLine(int code, std::uint32_t allocations = 0) {
+  std::string line = "{\"event\":\"exit\",\"code\":" + std::to_string(code);
+#ifdef NVKEYCTL_FAULT_INJECTION
+  line += ",\"allocations\":" + std::to_string(allocations);
+#else
+  (void)allocations;
+#endif
+  return line + "}";
+}
+
+const std::string kTitle = Table(57344);       // the application title, code page 932
+const std::string kTitleUtf8 = "NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97";
+const std::string kText = "\x8F\x88\x97\x9D\n\"q\" \\ end";  // 処理, a line feed, quotes, a backslash
+
+TEST(BoxModes, EachModeShowsAndWaitsAsItSays) {
+  struct Row {
+    std::optional<std::string> boxes;  // NVKEYCTL_BOXES; nullopt: unset
+    bool display;
+    bool terminal;
+    std::vector<std::string> calls;  // what reaches the system for a beep and a box
+  };
+  const std::string shownTty =
+      "stderr " + kTitleUtf8 + " [exclamation]\n\xE5\x87\xA6\xE7\x90\x86\n\"q\" \\ end\n";
+  const std::string guiBox = "box 48 " + kTitle + "|" + kText;
+  const std::vector<Row> rows = {
+      {"gui", false, false, {"beep 48", guiBox}},
+      {"tty", true, false, {"stderr \a", shownTty}},
+      {"tty", true, true, {"stderr \a", shownTty + "[OK: press Enter] ", "enter"}},
+      {"none", true, true, {}},
+      {"file:/run/ok", true, false, {"exists /run/ok", "sleep 50", "exists /run/ok", "sleep 50", "exists /run/ok"}},
+      {"auto", true, false, {"beep 48", guiBox}},
+      {"auto", false, false, {"stderr \a", shownTty}},
+      {std::nullopt, true, false, {"beep 48", guiBox}},
+      {std::nullopt, false, false, {"stderr \a", shownTty}},
+      {"", false, false, {"stderr \a", shownTty}},
+      {"GUI", false, false, {"stderr \a", shownTty}},  // names are exact; unknown is auto
+      {"file:", false, false, {"stderr \a", shownTty}},
+  };
+  for (const Row& row : rows) {
+    FakeSystem system;
+    if (row.boxes) system.environment["NVKEYCTL_BOXES"] = *row.boxes;
+    system.display = row.display;
+    system.terminal = row.terminal;
+    system.existsAfter = 3;
+    AutomatedPlatform platform(system);
+    platform.MessageBeep(48);
+    EXPECT_EQ(platform.MessageBox(kText.c_str(), kTitle.c_str(), 48), win::kIdOk);
+    EXPECT_EQ(system.calls, row.calls) << "NVKEYCTL_BOXES=" << row.boxes.value_or("<unset>")
+                                       << " display " << row.display;
+  }
+}
+
+TEST(BoxModes, TheTerminalNamesTheIcon) {
+  const std::pair<std::uint16_t, const char*> rows[] = {
+      {0, "no icon"},     {16, "stop"},         {32, "question"},
+      {48, "exclamation"}, {64, "information"}, {4112, "stop"},
+  };
+  for (const auto& [type, words] : rows) {
+    FakeSystem system;
+    system.environment["NVKEYCTL_BOXES"] = "tty";
+    AutomatedPlatform platform(system);
+    platform.MessageBox("text", "caption", type);
+    ASSERT_EQ(system.calls.size(), 1u);
+    EXPECT_EQ(system.calls[0], std::string("stderr caption [") + words + "]\ntext\n") << type;
+  }
+}
+
+TEST(BoxModes, AutoIsDecidedOnceAtTheFirstBoxOrSound) {
+  FakeSystem system;
+  AutomatedPlatform platform(system);
+  EXPECT_EQ(system.displayQuestions, 0);
+  platform.FindWindow("NVKeyCtl");
+  platform.ShellExecute(nullptr, "a", "", "", 5);
+  EXPECT_EQ(system.displayQuestions, 0);
+  platform.MessageBeep(48);
+  platform.MessageBox("a", "b", 48);
+  platform.MessageBox("a", "b", 64);
+  EXPECT_EQ(system.displayQuestions, 1);
+  EXPECT_EQ(platform.Mode(), AutomatedPlatform::BoxMode::gui);
+}
+
+TEST(Transcript, EveryEventIsOneJsonLineInOrder) {
+  FakeSystem system;
+  system.environment["NVKEYCTL_BOXES"] = "none";
+  system.environment["NVKEYCTL_TRANSCRIPT"] = "/run/transcript.jsonl";
+  system.windows[kTitle] = 7;
+  system.shellResult = 31;
+  AutomatedPlatform platform(system);
+
+  EXPECT_EQ(platform.FindWindow("NVKeyCtl"), 0u);
+  EXPECT_EQ(platform.FindWindow(kTitle.c_str()), 7u);
+  platform.MessageBeep(48);
+  platform.BringWindowToTop(7);
+  platform.BringWindowToTop(9);  // its pop-up: no second line
+  platform.BringWindowToTop(7);
+  platform.MessageBeep(4112);
+  platform.MessageBox(kText.c_str(), kTitle.c_str(), 4112);
+  platform.ShellExecute(nullptr, "\\\x95\x5C\\setup.sh", "/S \"a b\"", "\\\x95\x5C", 5);
+  platform.ShellExecute(nullptr, "x", nullptr, nullptr, 5);
+  platform.MessageBox("\x83", "\x80", 64);  // bytes that do not decode
+  platform.RecordExit(0);
+
+  const std::vector<std::string> transcript = system.Transcript();
+  ASSERT_EQ(transcript.size(), 8u);
+  EXPECT_EQ(transcript[0], R"({"event":"beep","type":48})");
+  EXPECT_EQ(transcript[1], R"({"event":"activate","title":")" + kTitleUtf8 + R"("})");
+  EXPECT_EQ(transcript[2], R"({"event":"beep","type":4112})");
+  EXPECT_EQ(transcript[3], R"({"event":"box","type":4112,"caption":")" + kTitleUtf8 +
+                               R"(","text":")" "\xE5\x87\xA6\xE7\x90\x86" R"(\n\"q\" \\ end"})");
+  EXPECT_EQ(transcript[4],
+            R"({"event":"launch","file":"\\)" "\xE8\xA1\xA8" R"(\\setup.sh","parameters":"/S \"a b\"","directory":"\\)"
+            "\xE8\xA1\xA8" R"(","show":5,"result":31})");
+  EXPECT_EQ(transcript[5],
+            R"({"event":"launch","file":"x","parameters":"","directory":"","show":5,"result":31})");
+  EXPECT_EQ(transcript[6], R"({"event":"box","type":64,"caption":")" "\xEF\xBF\xBD" R"(","text":")"
+                           "\xEF\xBF\xBD" R"("})");
+  EXPECT_EQ(transcript[7], ExitLine(0));
+}
+
+TEST(Transcript, ControlCharactersAreEscaped) {
+  EXPECT_EQ(JsonEscape(std::string("a\tb\rc\x01\x1f\x7f", 8)), "a\\tb\\rc\\u0001\\u001f\\u007f");
+  EXPECT_EQ(JsonEscape("\xE5\x87\xA6"), "\xE5\x87\xA6");
+}
+
+TEST(Transcript, EachLineIsWrittenBeforeTheSystemActs) {
+  // The box's line must be in the file before the box waits, and the sound
+  // comes before the box.
+  struct Recorder : FakeSystem {
+    std::uint16_t MessageBox(const char* text, const char* caption, std::uint16_t type) override {
+      calls.push_back("lines at box: " + std::to_string(Transcript().size()));
+      return FakeSystem::MessageBox(text, caption, type);
+    }
+    void MessageBeep(std::uint16_t type) override {
+      calls.push_back("lines at beep: " + std::to_string(Transcript().size()));
+      FakeSystem::MessageBeep(type);
+    }
+  };
+  Recorder system;
+  system.environment["NVKEYCTL_BOXES"] = "gui";
+  system.environment["NVKEYCTL_TRANSCRIPT"] = "/run/transcript.jsonl";
+  AutomatedPlatform platform(system);
+  platform.MessageBeep(64);
+  platform.MessageBox("t", "c", 64);
+  EXPECT_EQ(system.calls, (std::vector<std::string>{"lines at beep: 1", "beep 64",
+                                                    "lines at box: 2", "box 64 c|t"}));
+}
+
+TEST(Transcript, AMissingOrUnwritableTranscriptChangesNothing) {
+  for (const bool set : {false, true}) {
+    FakeSystem system;
+    system.environment["NVKEYCTL_BOXES"] = "gui";
+    if (set) system.environment["NVKEYCTL_TRANSCRIPT"] = "";
+    AutomatedPlatform platform(system);
+    platform.MessageBox("t", "c", 48);
+    platform.RecordExit(0);
+    EXPECT_TRUE(system.files.empty());
+    EXPECT_EQ(system.calls, std::vector<std::string>{"box 48 c|t"});
+  }
+  FakeSystem system;
+  system.environment["NVKEYCTL_BOXES"] = "gui";
+  system.environment["NVKEYCTL_TRANSCRIPT"] = "/run/transcript.jsonl";
+  system.transcriptWritable = false;
+  AutomatedPlatform platform(system);
+  platform.MessageBeep(48);
+  EXPECT_EQ(platform.MessageBox("t", "c", 48), win::kIdOk);
+  EXPECT_EQ(platform.ShellExecute(nullptr, "f", "", "", 5), 42);
+  EXPECT_EQ(system.calls, (std::vector<std::string>{"beep 48", "box 48 c|t", "shell f|||5"}));
+}
+
+TEST(Transcript, AWholeRunEndsWithTheExitLine) {
+  FakeSystem system;
+  system.environment["NVKEYCTL_BOXES"] = "none";
+  system.environment["NVKEYCTL_TRANSCRIPT"] = "/run/transcript.jsonl";
+  system.commandLine = "";
+  EXPECT_EQ(RunProgram(system), 0);
+  const std::vector<std::string> transcript = system.Transcript();
+  ASSERT_EQ(transcript.size(), 3u);
+  EXPECT_EQ(transcript[0], R"({"event":"beep","type":48})");
+  EXPECT_EQ(transcript[1], R"({"event":"box","type":48,"caption":")" + kTitleUtf8 +
+                               R"(","text":")" + Cp932ToUtf8(Table(1024)) + R"("})");
+  EXPECT_EQ(transcript[2].rfind(R"({"event":"exit","code":0)", 0), 0u) << transcript[2];
+}
+
+}  // namespace

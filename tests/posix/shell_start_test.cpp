@@ -1,0 +1,118 @@
+#include "platform/posix/shell_start.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/posix/shell_errors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShellStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/nvkeyctl-shell-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ + "/install");
+    fs::create_directories(root_ + "/bin");
+    fs::create_directories(root_ + "/work");
+    Write(root_ + "/install/setup.sh", 0755);
+    Write(root_ + "/install/readme.txt", 0644);
+    Write(root_ + "/bin/tool", 0755);
+    Write(root_ + "/bin/notes", 0644);
+    Write(root_ + "/work/local.sh", 0755);
+    previous_ = fs::current_path();
+    fs::current_path(root_ + "/work");
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(root_);
+  }
+
+  static void Write(const std::string& path, int mode) {
+    std::ofstream(path) << "#!/bin/sh\n";
+    fs::permissions(path, static_cast<fs::perms>(mode));
+  }
+
+  std::string root_;
+  fs::path previous_;
+};
+
+TEST_F(ShellStartTest, FilesAreLookedForAsTheShellLooksForThem) {
+  using posix::shell_error::kFileNotFound;
+  using posix::shell_error::kPathNotFound;
+  const std::string install = root_ + "/install";
+  const std::string work = root_ + "/work";
+  const std::string path = root_ + "/missing:" + root_ + "/bin";
+  struct Row {
+    std::string file;
+    std::string directory;
+    std::uint16_t error;
+    std::string found;
+  };
+  const std::vector<Row> rows = {
+      // A name with a directory, as it stands; relative to the working directory.
+      {install + "/setup.sh", "", 0, install + "/setup.sh"},
+      {"../install/readme.txt", "", 0, work + "/../install/readme.txt"},
+      {install + "/setup.sh", work, 0, install + "/setup.sh"},
+      {install + "/absent.sh", "", kFileNotFound, ""},
+      {root_ + "/absent/setup.sh", "", kPathNotFound, ""},
+      {install + "/readme.txt/x", "", kPathNotFound, ""},
+      // A bare name: the default directory, else the working directory...
+      {"setup.sh", install, 0, install + "/setup.sh"},
+      {"readme.txt", install, 0, install + "/readme.txt"},
+      {"local.sh", "", 0, work + "/local.sh"},
+      {"local.sh", install, kFileNotFound, ""},
+      // ...then PATH, for programs only.
+      {"tool", install, 0, root_ + "/bin/tool"},
+      {"notes", "", kFileNotFound, ""},
+      {"absent", "", kFileNotFound, ""},
+      {"", "", kFileNotFound, ""},
+  };
+  for (const Row& row : rows) {
+    const posix::LocatedFile located = posix::LocateFile(row.file, row.directory, path);
+    EXPECT_EQ(located.error, row.error) << row.file << " in " << row.directory;
+    EXPECT_EQ(located.path, row.found) << row.file << " in " << row.directory;
+  }
+}
+
+TEST_F(ShellStartTest, AnEmptyEntryOfPathIsTheWorkingDirectory) {
+  EXPECT_EQ(posix::FindProgram("local.sh", "/nonexistent:"), root_ + "/work/./local.sh");
+  EXPECT_EQ(posix::FindProgram("local.sh", "/nonexistent"), "");
+}
+
+TEST_F(ShellStartTest, WhatCannotBeStartedIsRefusedBeforeAnythingRuns) {
+  using namespace posix::shell_error;
+  Write(root_ + "/install/garbage", 0755);
+  std::ofstream(root_ + "/install/garbage") << "\x7F" "ELF not really";
+  fs::permissions(root_ + "/install/garbage", static_cast<fs::perms>(0755));
+  struct Row {
+    std::string file;
+    std::string parameters;
+    std::string directory;
+    std::uint16_t result;
+  };
+  const std::string install = "\\" + root_.substr(1) + "\\install";
+  const std::vector<Row> rows = {
+      {R"(D:\INSTALL\SETUP.EXE)", "", R"(D:\INSTALL)", kFileNotFound},
+      {install + "\\setup.sh", "", R"(D:\INSTALL)", kPathNotFound},
+      {install + "\\setup.sh", "", install + "\\absent", kPathNotFound},
+      {install + "\\setup.sh", "", install + "\\readme.txt", kPathNotFound},
+      {install + "\\absent.sh", "", install, kFileNotFound},
+      {install + "\\garbage", "", install, kBadFormat},
+      {"", "/S", "", kFileNotFound},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(posix::ShellStart(row.file.c_str(), row.parameters.c_str(), row.directory.c_str(),
+                                "UTF-8"),
+              row.result)
+        << row.file << " in " << row.directory;
+  }
+}
+
+}  // namespace
