@@ -6,6 +6,9 @@
 # under a lock (tests run in parallel, and the build already runs the unit
 # tests to list them). Wine's own messages are silenced; its Mono and Gecko
 # installers are never offered.
+#
+# Programs see only the tests' own virtual display (display.sh), never the
+# desktop of the person who runs the tests; without it they have none.
 set -eu
 prefix=$1
 shift
@@ -21,18 +24,31 @@ if [ ! -e "$ready" ]; then
   (
     flock 9
     if [ ! -e "$ready" ]; then
-      # Set up without a display, so that the prefix is the same whichever
-      # test comes first.
       env -u DISPLAY "$wine" wineboot --init >/dev/null 2>&1
-      # Japanese box texts: the dialog fonts are replaced by a CJK font
-      # of the machine (fonts-noto-cjk), as on a Japanese Windows.
+      # The Japanese texts of the boxes: the dialog fonts are replaced by a
+      # CJK font of the machine (fonts-noto-cjk), as on a Japanese Windows.
       for font in "MS Shell Dlg" "MS Shell Dlg 2" "MS UI Gothic" "Tahoma" "Segoe UI"; do
         env -u DISPLAY "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
           /v "$font" /d "Noto Sans CJK JP" /f >/dev/null 2>&1
       done
+      # One virtual desktop, which Wine draws whole (captions included), so
+      # that no window manager is needed.
+      env -u DISPLAY "$wine" reg add 'HKCU\Software\Wine\Explorer' \
+        /v Desktop /d Default /f >/dev/null 2>&1
+      env -u DISPLAY "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' \
+        /v Default /d 1024x768 /f >/dev/null 2>&1
       "${NVKEYCTL_WINESERVER:-wineserver}" -w
       touch "$ready"
     fi
   ) 9>"$prefix.lock"
+fi
+
+unset DISPLAY
+if [ -f "$prefix.display" ]; then
+  read -r display pid <"$prefix.display" || true
+  if [ -n "${pid:-}" ] && kill -0 "$pid" 2>/dev/null; then
+    DISPLAY=$display
+    export DISPLAY
+  fi
 fi
 exec "$wine" "$@"

@@ -1,0 +1,57 @@
+#!/bin/sh
+# display.sh start|stop PREFIX: the virtual X display of the Windows tests.
+#
+# A Wine session draws every window of its programs on the display that it
+# was started with, and a program that has no display cannot create windows.
+# So the tests of the Windows build share one Xvfb display, started before
+# them (a CTest fixture) and stopped after them; wine-run.sh hands it to
+# every program that runs in PREFIX. Any Wine session of PREFIX that is
+# already running is ended first, since it may have started without it.
+set -eu
+action=$1
+prefix=$2
+state=$prefix.display
+WINEPREFIX=$prefix
+export WINEPREFIX
+
+# The Xvfb that an earlier run recorded, if it is still that Xvfb.
+recorded_xvfb() {
+  [ -f "$state" ] || return 1
+  pid=$(cut -d' ' -f2 "$state")
+  [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]
+}
+
+stop() {
+  "${NVKEYCTL_WINESERVER:-wineserver}" -k 2>/dev/null || true
+  if recorded_xvfb; then kill "$pid" 2>/dev/null || true; fi
+  rm -f "$state" "$prefix.displayfd"
+}
+
+case $action in
+  start)
+    stop
+    mkdir -p "$(dirname "$prefix")"
+    : >"$prefix.displayfd"
+    # Xvfb picks a free display number and writes it once it is ready.
+    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$prefix.displayfd" \
+      </dev/null >/dev/null 2>&1 &
+    pid=$!
+    tries=0
+    while [ ! -s "$prefix.displayfd" ]; do
+      tries=$((tries + 1))
+      if [ $tries -gt 100 ] || ! kill -0 $pid 2>/dev/null; then
+        echo "display.sh: Xvfb did not start" >&2
+        exit 1
+      fi
+      sleep 0.1
+    done
+    echo ":$(head -n1 "$prefix.displayfd") $pid" >"$state"
+    ;;
+  stop)
+    stop
+    ;;
+  *)
+    echo "usage: display.sh start|stop PREFIX" >&2
+    exit 2
+    ;;
+esac

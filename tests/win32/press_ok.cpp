@@ -1,0 +1,88 @@
+// press_ok [--describe] TITLE: waits for a message box captioned TITLE (a
+// dialog window of class #32770), writes one JSON line about it to standard
+// output, then presses its OK button (WM_COMMAND IDOK), unless --describe
+// asks it only to look. The line:
+//   {"text":"…","left":L,"top":T,"right":R,"bottom":B,"foreground":F}
+// with the box's text (UTF-8), its window rectangle on the screen, and F
+// true when it is the foreground window. Gives up after a minute (exit 2),
+// so that a test whose box never comes fails instead of hanging.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+constexpr int kGiveUpMilliseconds = 60000;
+constexpr int kPollMilliseconds = 100;
+// The control id of a message box's text in Windows and in Wine.
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(),
+                      length, nullptr, nullptr);
+  return narrow;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (byte < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", byte);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  bool describeOnly = false;
+  const wchar_t* title = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::wstring(argv[i]) == L"--describe") {
+      describeOnly = true;
+    } else {
+      title = argv[i];
+    }
+  }
+  if (title == nullptr) {
+    std::fputs("usage: press_ok [--describe] TITLE\n", stderr);
+    return 2;
+  }
+  HWND box = nullptr;
+  for (int waited = 0; waited < kGiveUpMilliseconds; waited += kPollMilliseconds) {
+    box = FindWindowW(L"#32770", title);
+    if (box != nullptr && IsWindowVisible(box)) break;
+    box = nullptr;
+    Sleep(kPollMilliseconds);
+  }
+  if (box == nullptr) {
+    std::fputs("press_ok: no such box\n", stderr);
+    return 2;
+  }
+  wchar_t text[4096] = {};
+  GetDlgItemTextW(box, kMessageBoxTextId, text, 4096);
+  RECT area = {};
+  GetWindowRect(box, &area);
+  const bool foreground = GetForegroundWindow() == box;
+  std::printf("{\"text\":%s,\"left\":%ld,\"top\":%ld,\"right\":%ld,\"bottom\":%ld,"
+              "\"foreground\":%s}\n",
+              JsonString(Utf8(text)).c_str(), area.left, area.top, area.right, area.bottom,
+              foreground ? "true" : "false");
+  std::fflush(stdout);
+  if (!describeOnly) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return 0;
+}

@@ -1,0 +1,415 @@
+#!/usr/bin/env python3
+"""nvkeyctl.exe end to end, under Wine.
+
+Each test copies the program into a folder of its own (its name holds the
+character 表, whose second byte is a backslash), starts it with an exact
+command line through rawlaunch.exe, and compares the transcript that the
+program wrote (NVKEYCTL_TRANSCRIPT) with the expected events.
+
+Unattended: NVKEYCTL_BOXES=none (or file:PATH), no window is shown.
+OnDisplay: real message boxes on the tests' virtual display, closed by
+press_ok.exe; a look at the pixels of one box.
+
+The environment names the pieces (tests/win32/CMakeLists.txt sets it):
+NVKEYCTL_WINE_RUN, NVKEYCTL_WINE_PREFIX, NVKEYCTL_EXE, NVKEYCTL_HELPERS.
+NVKEYCTL_SCREENSHOT, when set, names a PNG file that gets the picture of the
+box that OnDisplay looks at.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+WINE_RUN = os.environ.get("NVKEYCTL_WINE_RUN", "")
+PREFIX = os.environ.get("NVKEYCTL_WINE_PREFIX", "")
+PROGRAM = os.environ.get("NVKEYCTL_EXE", "")
+HELPERS = os.environ.get("NVKEYCTL_HELPERS", "")
+
+# Waits that end a test whose program hangs; never measures anything.
+RUN_TIMEOUT = 120
+POLL = 0.1
+
+TITLE = "NORVELLA セットアップ"
+TEXT_1024 = "このサブ プログラムは、単独では使用できません。"
+TEXT_1025 = "コマンド ラインを読み取ることができませんでした。"
+TEXT_1039 = ("サブ プログラムは、バック グラウンドで処理を実行しています。\n"
+             "処理が終了するまで、しばらくお待ちください。")
+TEXT_1049 = "\"{0}\" プログラムを実行することができませんでした。({1})"
+
+# A launch's result above 32: the shell started the file.
+STARTED = "started"
+
+
+def box(box_type, text):
+    """The events of one box: its sound, then the box itself."""
+    return [{"event": "beep", "type": box_type},
+            {"event": "box", "type": box_type, "caption": TITLE, "text": text}]
+
+
+def trace(prefix, value):
+    """A trace box: information with a value, exclamation without."""
+    return box(64 if value else 48, prefix + value)
+
+
+def launch(file, parameters, directory, result):
+    return [{"event": "launch", "file": file, "parameters": parameters,
+             "directory": directory, "show": 5, "result": result}]
+
+
+EXIT = [{"event": "exit", "code": 0}]
+
+
+def windows_path(host_path):
+    """The host path as Wine's drive Z: shows it."""
+    return "Z:" + os.path.abspath(host_path).replace("/", "\\")
+
+
+def quoted(text):
+    """`text` inside a quoted switch value, where a backslash escapes."""
+    return text.replace("\\", "\\\\")
+
+
+def display():
+    """The tests' virtual display (display.sh), or None."""
+    try:
+        with open(PREFIX + ".display", encoding="ascii") as state:
+            return state.read().split()[0]
+    except (OSError, IndexError):
+        return None
+
+
+class Rig:
+    """A test's own folder, the program copies in it, and their runs."""
+
+    def __init__(self):
+        # No blank, "-" or "/" in the path: the tests hand it to the program
+        # unquoted, where those characters would end a switch value.
+        self.root = tempfile.mkdtemp(prefix="nvkeyctl_", dir="/tmp")
+        self.folder = os.path.join(self.root, "表示")
+        os.mkdir(self.folder)
+        self.runs = 0
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def install(self, folder=None):
+        """Copies nvkeyctl.exe into `folder` (the test's folder by default);
+        answers the copy's Windows path."""
+        folder = folder or self.folder
+        os.makedirs(folder, exist_ok=True)
+        target = os.path.join(folder, "nvkeyctl.exe")
+        shutil.copyfile(PROGRAM, target)
+        return windows_path(target)
+
+    def add_file(self, name, content):
+        path = os.path.join(self.folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(content)
+        return windows_path(path)
+
+    def add_recorder(self, name):
+        path = os.path.join(self.folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copyfile(os.path.join(HELPERS, "recorder.exe"), path)
+        return windows_path(path)
+
+    def start(self, command_line, boxes="none", cwd=None):
+        """Starts rawlaunch.exe with the exact `command_line`; answers the
+        process and the host path of the run's transcript."""
+        self.runs += 1
+        transcript = os.path.join(self.root, "transcript-%d.jsonl" % self.runs)
+        command_file = os.path.join(self.root, "command-%d.txt" % self.runs)
+        with open(command_file, "w", encoding="utf-8", newline="") as out:
+            out.write(command_line)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("NVKEYCTL_")}
+        env["NVKEYCTL_BOXES"] = boxes
+        env["NVKEYCTL_TRANSCRIPT"] = windows_path(transcript)
+        env["NVKEYCTL_RECORD"] = windows_path(os.path.join(self.root, "record.txt"))
+        process = subprocess.Popen(
+            [WINE_RUN, PREFIX, os.path.join(HELPERS, "rawlaunch.exe"),
+             windows_path(command_file)],
+            cwd=cwd or self.folder, env=env,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return process, transcript
+
+    def finish(self, process):
+        out, err = process.communicate(timeout=RUN_TIMEOUT)
+        if process.returncode != 0:
+            raise AssertionError("exit code %d\n%s%s" % (
+                process.returncode, out.decode(errors="replace"), err.decode(errors="replace")))
+
+    def run(self, command_line, boxes="none", cwd=None):
+        """Runs the program to its end; answers its transcript's events."""
+        process, transcript = self.start(command_line, boxes, cwd)
+        self.finish(process)
+        return read_transcript(transcript)
+
+    def record(self):
+        """What the recorder was started with, once it has written it."""
+        path = os.path.join(self.root, "record.txt")
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while not os.path.exists(path):
+            if time.monotonic() > deadline:
+                raise AssertionError("the started program wrote no record")
+            time.sleep(POLL)
+        with open(path, encoding="utf-8") as record:
+            lines = record.read().splitlines()
+        return {"directory": lines[0].split("=", 1)[1],
+                "arguments": [line.split("=", 1)[1] for line in lines[1:]]}
+
+
+def read_transcript(path):
+    try:
+        with open(path, encoding="utf-8") as transcript:
+            return [json.loads(line) for line in transcript]
+    except FileNotFoundError:
+        return []
+
+
+def wait_for_events(path, count):
+    """Waits until the transcript at `path` has `count` events."""
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while len(read_transcript(path)) < count:
+        if time.monotonic() > deadline:
+            raise AssertionError("the transcript stayed at %r" % read_transcript(path))
+        time.sleep(POLL)
+
+
+def comparable(events):
+    """Launch results above 32 all mean the same: started."""
+    for event in events:
+        if event.get("event") == "launch" and event.get("result", 0) > 32:
+            event["result"] = STARTED
+    return events
+
+
+# One row a behaviour: the files beside the program, the command line (the
+# program's path stands for {exe}, its folder for {dir}; {qdir} is the folder
+# written inside quotes), the expected events and, when the run starts the
+# recorder, what the recorder was started with.
+RECORDER = object()
+SCENARIOS = [
+    {
+        "name": "trace_example",
+        "files": {"USER.INI": b"[SETTINGS]\r\nNVKeyCtlDebug=0\r\n", "SETUP.EXE": RECORDER},
+        "command": '"{exe}" /z /uUSER.INI /i"SETUP.EXE /S"',
+        "events": lambda exe, dir: (
+            trace("[CMDLINE] Command Line = ", '/z /uUSER.INI /i"SETUP.EXE /S"')
+            + trace("[CMDLINE] User Profile Name = ", "USER.INI")
+            + trace("[CMDLINE] Installer Command Line = ", "SETUP.EXE /S")
+            + trace("[LOADPROF] Exe File Name = ", exe)
+            + trace("[LOADPROF] User Profile Name = ", dir + "\\USER.INI")
+            + trace("[EXECPROG] Exec Program Command Line = ", "SETUP.EXE /S")
+            + trace("[EXECPROG] ShellExecute Paramters :",
+                    "\nFile Name = SETUP.EXE\nParameters = /S\nDefault Directory = ")
+            + launch("SETUP.EXE", "/S", "", STARTED)
+            + EXIT),
+        "record": lambda dir: {"directory": dir, "arguments": ["/S"]},
+    },
+    {
+        "name": "profile_entry_turns_trace_on",
+        "files": {"USER.INI": b"[SETTINGS]\r\nNVKeyCtlDebug=1\r\n"},
+        "command": '"{exe}" /uUSER.INI',
+        "events": lambda exe, dir: (
+            trace("[LOADPROF] User Profile Name = ", dir + "\\USER.INI") + EXIT),
+    },
+    {
+        "name": "program_name_alone",
+        "command": '"{exe}"',
+        "events": lambda exe, dir: box(48, TEXT_1024) + EXIT,
+    },
+    {
+        "name": "unquoted_program_name_and_blanks",
+        "command": "{exe}    ",
+        "events": lambda exe, dir: box(48, TEXT_1024) + EXIT,
+    },
+    {
+        "name": "refused_missing_file",
+        "command": '"{exe}" /i"MISSING.EXE /Q"',
+        "events": lambda exe, dir: (
+            launch("MISSING.EXE", "/Q", "", 2)
+            + box(48, TEXT_1049.format("MISSING.EXE /Q", 2)) + EXIT),
+    },
+    {
+        "name": "refused_file_type_without_association",
+        "files": {"DATA.XYZ": b"data"},
+        "command": '"{exe}" /z /i{dir}\\DATA.XYZ',
+        "events": lambda exe, dir: (
+            trace("[CMDLINE] Command Line = ", "/z /i" + dir + "\\DATA.XYZ")
+            + trace("[CMDLINE] User Profile Name = ", "")
+            + trace("[CMDLINE] Installer Command Line = ", dir + "\\DATA.XYZ")
+            + trace("[LOADPROF] Exe File Name = ", exe)
+            + trace("[LOADPROF] User Profile Name = ", dir + "\\norvella.ini")
+            + trace("[EXECPROG] Exec Program Command Line = ", dir + "\\DATA.XYZ")
+            + trace("[EXECPROG] ShellExecute Paramters :",
+                    "\nFile Name = " + dir + "\\DATA.XYZ\nParameters = \nDefault Directory = "
+                    + dir)
+            + launch(dir + "\\DATA.XYZ", "", dir, 31)
+            + box(48, TEXT_1049.format(dir + "\\DATA.XYZ", 31))
+            + trace("[EXECPROG] No Association in the Registry ", "(31)")
+            + EXIT),
+    },
+    {
+        "name": "start_with_parameters_and_directory",
+        "files": {"bin\\recorder.exe": RECORDER},
+        "command": '"{exe}" /i"{qdir}\\\\bin\\\\recorder.exe alpha \\"two words\\" C:\\\\x"',
+        "events": lambda exe, dir: (
+            launch(dir + "\\bin\\recorder.exe", 'alpha "two words" C:\\x', dir + "\\bin",
+                   STARTED)
+            + EXIT),
+        "record": lambda dir: {"directory": dir + "\\bin",
+                               "arguments": ["alpha", "two words", "C:\\x"]},
+    },
+    {
+        "name": "character_without_code_page_932_form",
+        "command": '"{exe}" /i"SETUP.EXE \u00a5"',
+        "events": lambda exe, dir: box(48, TEXT_1025) + EXIT,
+    },
+]
+
+
+class Unattended(unittest.TestCase):
+    """Runs without windows: every box answers OK at once, or when a file
+    appears."""
+
+    def setUp(self):
+        self.rig = Rig()
+        self.addCleanup(self.rig.remove)
+
+    def check_scenario(self, scenario):
+        exe = self.rig.install()
+        folder = windows_path(self.rig.folder)
+        for name, content in scenario.get("files", {}).items():
+            host_name = name.replace("\\", "/")
+            if content is RECORDER:
+                self.rig.add_recorder(host_name)
+            else:
+                self.rig.add_file(host_name, content)
+        command = (scenario["command"].replace("{exe}", exe).replace("{qdir}", quoted(folder))
+                   .replace("{dir}", folder))
+        events = comparable(self.rig.run(command))
+        self.assertEqual(events, scenario["events"](exe, folder))
+        if "record" in scenario:
+            self.assertEqual(self.rig.record(), scenario["record"](folder))
+
+    def test_running_copy_without_window_gives_1039(self):
+        exe = self.rig.install()
+        go = os.path.join(self.rig.root, "go")
+        first, first_transcript = self.rig.start('"%s"' % exe, boxes="file:" + windows_path(go))
+        # The first copy now holds its box until `go` exists.
+        wait_for_events(first_transcript, 2)
+        self.assertEqual(self.rig.run('"%s" /z' % exe), box(48, TEXT_1039) + EXIT)
+        # Another program file is another program: no previous instance.
+        other = self.rig.install(os.path.join(self.rig.root, "other"))
+        self.assertEqual(self.rig.run('"%s"' % other), box(48, TEXT_1024) + EXIT)
+        with open(go, "w", encoding="ascii"):
+            pass
+        self.rig.finish(first)
+        self.assertEqual(read_transcript(first_transcript), box(48, TEXT_1024) + EXIT)
+
+
+def add_scenario_tests():
+    for scenario in SCENARIOS:
+        def test(self, scenario=scenario):
+            self.check_scenario(scenario)
+        test.__doc__ = scenario["name"].replace("_", " ")
+        setattr(Unattended, "test_" + scenario["name"], test)
+
+
+add_scenario_tests()
+
+
+def colour_histogram(png, left, top, right, bottom):
+    """Pixel counts by colour (r, g, b) inside the rectangle of `png`."""
+    output = subprocess.run(
+        ["convert", png, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
+         "+repage", "-depth", "8", "-format", "%c", "histogram:info:-"],
+        check=True, capture_output=True, text=True).stdout
+    counts = {}
+    for line in output.splitlines():
+        match = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+        if match:
+            count, red, green, blue = (int(group) for group in match.groups())
+            counts[(red, green, blue)] = counts.get((red, green, blue), 0) + count
+    return counts
+
+
+class OnDisplay(unittest.TestCase):
+    """Real message boxes on the virtual display."""
+
+    def setUp(self):
+        if display() is None:
+            self.fail("no virtual display: run through ctest (display.sh)")
+        self.rig = Rig()
+        self.addCleanup(self.rig.remove)
+
+    def press_ok(self, describe_only=False):
+        """Waits for the program's box; answers what press_ok.exe saw."""
+        arguments = [WINE_RUN, PREFIX, os.path.join(HELPERS, "press_ok.exe")]
+        if describe_only:
+            arguments.append("--describe")
+        result = subprocess.run(arguments + [TITLE], capture_output=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        return json.loads(result.stdout.decode("utf-8"))
+
+    def test_box_shows_dialog_colours_and_closes_with_ok(self):
+        exe = self.rig.install()
+        process, transcript = self.rig.start('"%s"' % exe, boxes="gui")
+        seen = self.press_ok(describe_only=True)
+        self.assertEqual(seen["text"], TEXT_1024)
+
+        shot = os.path.join(self.rig.root, "screen.png")
+        subprocess.run(["import", "-display", display(), "-window", "root", shot], check=True)
+        # Inside the frame: the light grey face and black text; the 4-pixel
+        # margin leaves out the frame and the caption's edge.
+        caption = 24
+        counts = colour_histogram(shot, seen["left"] + 4, seen["top"] + caption,
+                                  seen["right"] - 4, seen["bottom"] - 4)
+        total = sum(counts.values())
+        grey = counts.get((192, 192, 192), 0)
+        self.assertGreater(grey, total // 2, "box face not light grey: %r" % sorted(
+            counts.items(), key=lambda item: -item[1])[:5])
+        dark = sum(count for (r, g, b), count in counts.items() if max(r, g, b) < 64)
+        self.assertGreater(dark, 20, "no black text in the box")
+        if os.environ.get("NVKEYCTL_SCREENSHOT"):
+            margin = 24
+            subprocess.run(
+                ["convert", shot, "-crop", "%dx%d+%d+%d" % (
+                    seen["right"] - seen["left"] + 2 * margin,
+                    seen["bottom"] - seen["top"] + 2 * margin,
+                    max(seen["left"] - margin, 0), max(seen["top"] - margin, 0)),
+                 "+repage", os.environ["NVKEYCTL_SCREENSHOT"]], check=True)
+
+        self.press_ok()
+        self.rig.finish(process)
+        self.assertEqual(read_transcript(transcript), box(48, TEXT_1024) + EXIT)
+
+    def test_second_copy_brings_first_copys_box_forward(self):
+        exe = self.rig.install()
+        first, first_transcript = self.rig.start('"%s"' % exe, boxes="gui")
+        self.press_ok(describe_only=True)
+        # The same program file again, with a command line it never reads:
+        # the box titled with the application title is found and activated.
+        self.assertEqual(self.rig.run('"%s" /z' % exe),
+                         [{"event": "beep", "type": 48},
+                          {"event": "activate", "title": TITLE}] + EXIT)
+        self.assertTrue(self.press_ok()["foreground"])
+        self.rig.finish(first)
+        self.assertEqual(read_transcript(first_transcript), box(48, TEXT_1024) + EXIT)
+
+
+if __name__ == "__main__":
+    missing = [name for name, value in (("NVKEYCTL_WINE_RUN", WINE_RUN),
+                                        ("NVKEYCTL_WINE_PREFIX", PREFIX),
+                                        ("NVKEYCTL_EXE", PROGRAM),
+                                        ("NVKEYCTL_HELPERS", HELPERS)) if not value]
+    if missing:
+        sys.exit("program_test.py: set " + ", ".join(missing) + " (ctest does)")
+    unittest.main()
