@@ -7,3 +7,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset native -DNVKEYCTL_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The Windows program, cross-built with MinGW-w64; its tests run under Wine,
+# on a virtual display of their own (tests/win32).
+cmake --preset windows -DNVKEYCTL_WERROR=ON
+cmake --build build-windows -j"$jobs"
+ctest --test-dir build-windows --output-on-failure -j"$jobs"
