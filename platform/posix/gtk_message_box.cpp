@@ -11,6 +11,7 @@ constexpr std::uint16_t kIconBits = 0xF0;
 constexpr std::uint16_t kSystemModal = 0x1000;
 constexpr const char* kBoxStyleClass = "nvkeyctl-box";
 constexpr int kSpacing = 12;
+constexpr int kIconPixels = 48;
 
 template <typename To, typename From>
 To* As(From* object) {
@@ -37,8 +38,8 @@ const char* BoxIconName(std::uint16_t type) {
 std::string BoxStyleSheet(Rgb background, Rgb text) {
   char sheet[400];
   std::snprintf(sheet, sizeof sheet,
-                "window.%s { background-color: rgb(%d,%d,%d); color: rgb(%d,%d,%d); }\n"
-                "window.%s label { color: rgb(%d,%d,%d); }\n",
+                ".%s { background-color: rgb(%d,%d,%d); color: rgb(%d,%d,%d); }\n"
+                ".%s label { color: rgb(%d,%d,%d); }\n",
                 kBoxStyleClass, background.red, background.green, background.blue, text.red,
                 text.green, text.blue, kBoxStyleClass, text.red, text.green, text.blue);
   return sheet;
@@ -84,6 +85,26 @@ void GtkMessageBoxes::DrainEvents() {
   if (GdkDisplay* display = gtk->gdk_display_get_default()) gtk->gdk_display_flush(display);
 }
 
+GtkWidget* GtkMessageBoxes::IconImage(const char* name) {
+  if (name == nullptr) return nullptr;
+  const GtkLibrary* gtk = LoadGtk();
+  // The icon is loaded here rather than by the image widget: GTK aborts the
+  // program when an image widget's icon (and its stand-in) cannot be loaded,
+  // say for want of the MIME database; the box then goes without its icon.
+  GtkIconTheme* theme = gtk->gtk_icon_theme_get_default();
+  if (theme == nullptr) return nullptr;
+  GError* error = nullptr;
+  GdkPixbuf* pixbuf = gtk->gtk_icon_theme_load_icon(theme, name, kIconPixels,
+                                                    GTK_ICON_LOOKUP_FORCE_SIZE, &error);
+  if (pixbuf == nullptr) {
+    if (error != nullptr) gtk->g_error_free(error);
+    return nullptr;
+  }
+  GtkWidget* image = gtk->gtk_image_new_from_pixbuf(pixbuf);
+  gtk->g_object_unref(pixbuf);
+  return image;
+}
+
 bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text,
                            std::uint16_t type, Rgb background, Rgb foreground) {
   if (!ready_) return false;
@@ -101,8 +122,7 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text,
 
   GtkWidget* row = gtk->gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);
   gtk->gtk_container_set_border_width(As<GtkContainer>(row), kSpacing);
-  if (const char* icon = BoxIconName(type)) {
-    GtkWidget* image = gtk->gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+  if (GtkWidget* image = IconImage(BoxIconName(type))) {
     gtk->gtk_widget_set_valign(image, GTK_ALIGN_START);
     gtk->gtk_box_pack_start(As<GtkBox>(row), image, FALSE, FALSE, 0);
   }

@@ -9,6 +9,8 @@
 
 #include "platform/platform.h"
 
+struct _GtkWidget;
+
 namespace posix {
 
 // The freedesktop.org icon name for the icon bits of a box type, or null for
@@ -36,6 +38,8 @@ class GtkMessageBoxes {
  private:
   void ApplyColours(Rgb background, Rgb foreground);
   void DrainEvents();
+  // The image of the named icon, or null when it cannot be loaded.
+  _GtkWidget* IconImage(const char* name);
 
   bool tried_ = false;
   bool ready_ = false;

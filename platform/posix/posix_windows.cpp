@@ -17,7 +17,8 @@ bool IsSet(const char* name) {
 }  // namespace
 
 WindowHandle PosixPlatform::FindWindow(const char* title) {
-  if (title == nullptr) return 0;
+  // Without a display there is nothing to find, nor any title to convert.
+  if (title == nullptr || !windows_.Available()) return 0;
   return windows_.Find(posix::Cp932ToUtf8(title));
 }
 

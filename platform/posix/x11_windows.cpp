@@ -135,6 +135,12 @@ X11Windows::Id X11Windows::ClientBelow(Id frame, int depth) {
   return found;
 }
 
+bool X11Windows::IsMapped(Id window) {
+  XWindowAttributes attributes{};
+  return x_->XGetWindowAttributes(display_, window, &attributes) != 0 &&
+         attributes.map_state != IsUnmapped;
+}
+
 std::vector<X11Windows::Id> X11Windows::TopLevelWindows() {
   std::vector<Id> windows;
   Window root = 0;
@@ -152,8 +158,12 @@ std::vector<X11Windows::Id> X11Windows::TopLevelWindows() {
       windows.push_back(child);
     } else if (const Id client = ClientBelow(child, kFrameSearchDepth)) {
       windows.push_back(client);
-    } else {
-      windows.push_back(child);  // no window manager frames it
+    } else if (IsMapped(child)) {
+      // No window manager frames it. An unmapped window without WM_STATE is
+      // withdrawn, not a window of the desktop: toolkits keep such helper
+      // windows (GDK's group leader bears the program's name), and they
+      // must not be taken for the program's boxes.
+      windows.push_back(child);
     }
   }
   if (children != nullptr) x_->XFree(children);
@@ -200,11 +210,7 @@ X11Windows::Id X11Windows::LastActivePopup(Id window) {
     if (candidate == window) continue;
     Window owner = 0;
     if (x_->XGetTransientForHint(display_, candidate, &owner) == 0 || owner != window) continue;
-    XWindowAttributes attributes{};
-    if (x_->XGetWindowAttributes(display_, candidate, &attributes) != 0 &&
-        attributes.map_state != IsUnmapped) {
-      return candidate;
-    }
+    if (IsMapped(candidate)) return candidate;
   }
   return window;
 }

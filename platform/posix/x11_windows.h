@@ -2,8 +2,9 @@
 // calls that bring a window forward.
 //
 // A top-level window is a child of the root window, or, under a window
-// manager, the client window (the one with WM_STATE) that a frame holds. Its
-// title is _NET_WM_NAME (UTF-8), else WM_NAME. A window can vanish at any
+// manager, the client window (the one with WM_STATE) that a frame holds;
+// withdrawn windows (unmapped, without WM_STATE) do not count. Its title is
+// _NET_WM_NAME (UTF-8), else WM_NAME. A window can vanish at any
 // moment, so every request runs with X errors trapped, not fatal.
 #pragma once
 
@@ -55,6 +56,7 @@ class X11Windows {
   std::vector<Id> TopLevelWindows();
   Id ClientBelow(Id frame, int depth);
   bool HasWmState(Id window);
+  bool IsMapped(Id window);
   std::string Title(Id window);
   Id TopLevelAncestor(Id window);
   bool WindowManagerRuns();
