@@ -1,0 +1,619 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the native program (build/nvkeyctl), unattended.
+
+Each test runs the real binary in a temporary folder of its own, with its own
+runtime directory (so its own instance lock), drives it through
+NVKEYCTL_BOXES and reads what it did from NVKEYCTL_TRANSCRIPT. Programs that
+it starts are small shell scripts that record their arguments, working
+directory, session and open files.
+
+NVKEYCTL_PROGRAM names the program under test; the display tests start an
+Xvfb server of their own.
+"""
+
+import json
+import os
+import pty
+import select
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+PROGRAM = os.environ.get("NVKEYCTL_PROGRAM", "")
+WAIT_SECONDS = 60
+DESKTOP_DATA_DIRS = "/usr/local/share:/usr/share"
+
+# The program's fixed texts (string table), as the transcript shows them.
+TITLE = "NORVELLA セットアップ"
+CAPTION_TEXT = "NVKeyCtl"
+MESSAGE_1024 = "このサブ プログラムは、単独では使用できません。"
+MESSAGE_1025 = "コマンド ラインを読み取ることができませんでした。"
+MESSAGE_1039 = ("サブ プログラムは、バック グラウンドで処理を実行しています。\n"
+                "処理が終了するまで、しばらくお待ちください。")
+
+
+def message_1049(command_line, number):
+    return f'"{command_line}" プログラムを実行することができませんでした。({number})'
+
+
+def quoted(value):
+    """A switch value in double quotes: inside them the switch parser reads
+    backslash escapes, so backslashes and quotes are escaped."""
+    return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def dos(path):
+    return path.replace("/", "\\")
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise AssertionError("gave up waiting for " + what)
+
+
+RECORDER = """#!/bin/sh
+# Records what this program was started with, then says it is done.
+out="$(dirname "$0")/$(basename "$0").record"
+pwd > "$out.cwd"
+: > "$out.argv"
+for argument in "$@"; do printf '%s\\0' "$argument" >> "$out.argv"; done
+cat /proc/$$/stat > "$out.stat"
+for descriptor in /proc/$$/fd/*; do readlink "$descriptor"; done > "$out.fds" 2>/dev/null
+: > "$out"
+"""
+
+
+class Sandbox:
+    """A temporary folder with what one run needs."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="nvkeyctl-system-")
+        for name in ("run", "home", "config", "data", "share", "work"):
+            os.makedirs(os.path.join(self.root, name), mode=0o700)
+        self.transcript = os.path.join(self.root, "transcript.jsonl")
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def recorder(self, *parts):
+        path = self.path(*parts)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as script:
+            script.write(RECORDER)
+        os.chmod(path, 0o755)
+        return path
+
+    def environment(self, boxes="none", display=None, **extra):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "LC_ALL": "C.UTF-8",
+            "HOME": self.path("home"),
+            "XDG_RUNTIME_DIR": self.path("run"),
+            "XDG_CONFIG_HOME": self.path("config"),
+            "XDG_DATA_HOME": self.path("data"),
+            "XDG_DATA_DIRS": self.path("share"),
+            "NVKEYCTL_BOXES": boxes,
+            "NVKEYCTL_TRANSCRIPT": self.transcript,
+            # The toolkit without accessibility bus or settings daemon.
+            "NO_AT_BRIDGE": "1",
+            "GSETTINGS_BACKEND": "memory",
+        }
+        if display is not None:
+            env["DISPLAY"] = display
+        env.update(extra)
+        return env
+
+    def run(self, arguments, cwd=None, program=PROGRAM, **environment):
+        completed = subprocess.run([program] + list(arguments), cwd=cwd or self.path("work"),
+                                   env=self.environment(**environment), stdin=subprocess.DEVNULL,
+                                   capture_output=True, timeout=WAIT_SECONDS)
+        return completed
+
+    def events(self):
+        if not os.path.exists(self.transcript):
+            return []
+        with open(self.transcript, "rb") as transcript:
+            return [json.loads(line.decode("utf-8")) for line in transcript]
+
+    def clear_transcript(self):
+        if os.path.exists(self.transcript):
+            os.unlink(self.transcript)
+
+
+def box(text, type_=48):
+    return [{"event": "beep", "type": type_},
+            {"event": "box", "type": type_, "caption": TITLE, "text": text}]
+
+
+EXIT = [{"event": "exit", "code": 0}]
+
+
+def read_record(script):
+    with open(script + ".record.argv", "rb") as argv:
+        arguments = argv.read().split(b"\0")[:-1]
+    with open(script + ".record.cwd") as cwd:
+        directory = cwd.read().rstrip("\n")
+    with open(script + ".record.stat") as stat_file:
+        fields = stat_file.read().rsplit(")", 1)[1].split()
+    with open(script + ".record.fds") as fds:
+        descriptors = fds.read().splitlines()
+    # After the command name: state, parent, process group, session.
+    return {"argv": [a.decode() for a in arguments], "cwd": directory,
+            "session": int(fields[3]), "fds": descriptors}
+
+
+@unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")
+class UnattendedRunTest(unittest.TestCase):
+    def setUp(self):
+        self.box = Sandbox()
+
+    def tearDown(self):
+        self.box.remove()
+
+    def test_an_empty_command_line_is_refused_with_1024(self):
+        completed = self.box.run([])
+        self.assertEqual(completed.returncode, 0)
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+
+    def test_a_command_line_of_blanks_is_not_empty(self):
+        for arguments in ([" "], ["", ""], ["  ", "\t"]):
+            with self.subTest(arguments=arguments):
+                self.box.clear_transcript()
+                completed = self.box.run(arguments)
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(self.box.events(), EXIT)
+
+    def install_copy(self, profile=None):
+        """The program copied into a folder of its own, with a profile beside it."""
+        folder = self.box.path("catalog")
+        os.makedirs(folder)
+        program = os.path.join(folder, "nvkeyctl")
+        shutil.copy2(PROGRAM, program)
+        if profile is not None:
+            with open(os.path.join(folder, "USER.INI"), "wb") as ini:
+                ini.write(profile)
+        return folder, program
+
+    def trace_box(self, text):
+        return box(text, 64)
+
+    def test_the_trace_example_with_a_profile_beside_the_program(self):
+        folder, program = self.install_copy(b"[SETTINGS]\r\nNVKeyCtlDebug=0\r\n")
+        setup = self.box.recorder("catalog", "setup.sh")
+        command_line = ["/z", "/uUSER.INI", '/i"setup.sh /S"']
+        completed = self.box.run(command_line, cwd=folder, program=program)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        expected = (
+            self.trace_box('[CMDLINE] Command Line = /z /uUSER.INI /i"setup.sh /S"')
+            + self.trace_box("[CMDLINE] User Profile Name = USER.INI")
+            + self.trace_box("[CMDLINE] Installer Command Line = setup.sh /S")
+            + self.trace_box("[LOADPROF] Exe File Name = " + dos(program))
+            + self.trace_box("[LOADPROF] User Profile Name = " + dos(folder) + "\\USER.INI")
+            + self.trace_box("[EXECPROG] Exec Program Command Line = setup.sh /S")
+            + self.trace_box("[EXECPROG] ShellExecute Paramters :\nFile Name = setup.sh\n"
+                             "Parameters = /S\nDefault Directory = ")
+            + [{"event": "launch", "file": "setup.sh", "parameters": "/S", "directory": "",
+                "show": 5, "result": 42}]
+            + EXIT)
+        self.assertEqual(self.box.events(), expected)
+        wait_for(lambda: os.path.exists(setup + ".record"), "the installer")
+        record = read_record(setup)
+        self.assertEqual(record["argv"], ["/S"])
+        self.assertEqual(record["cwd"], folder)
+
+    def test_the_profile_beside_the_program_turns_trace_on(self):
+        rows = [
+            (b"[SETTINGS]\r\nNVKeyCtlDebug=1\r\n", True),
+            (b"[settings]\nnvkeyctldebug = 7\n", True),
+            (b"[SETTINGS]\r\nNVKeyCtlDebug=0\r\n", False),
+            (b"[OTHER]\r\nNVKeyCtlDebug=1\r\n", False),
+        ]
+        for profile, trace in rows:
+            with self.subTest(profile=profile):
+                self.box.remove()
+                self.box = Sandbox()
+                folder, program = self.install_copy(profile)
+                self.box.recorder("catalog", "setup.sh")
+                self.box.run(["/uUSER.INI", '/i"setup.sh"'], cwd=folder, program=program)
+                boxes = [e["text"] for e in self.box.events() if e["event"] == "box"]
+                if trace:
+                    self.assertEqual(boxes, [
+                        "[LOADPROF] User Profile Name = " + dos(folder) + "\\USER.INI",
+                        "[EXECPROG] Exec Program Command Line = setup.sh",
+                        "[EXECPROG] ShellExecute Paramters :\nFile Name = setup.sh\n"
+                        "Parameters = \nDefault Directory = "])
+                else:
+                    self.assertEqual(boxes, [])
+                self.assertEqual(self.box.events()[-2]["result"], 42)
+
+    def test_a_script_is_started_with_its_parameters_in_its_directory(self):
+        script = self.box.recorder("install", "bin", "run.sh")
+        directory = os.path.dirname(script)
+        # The parameters as the installer command line holds them, and the
+        # arguments a Windows program's start-up code makes of them. 表 is
+        # 0x95 0x5C in code page 932: its second byte is not a backslash.
+        parameters = r'first "two words" back\slash "" trailing\ 表"x y" \"q\"'
+        arguments = ["first", "two words", "back\\slash", "", "trailing\\", "表x y", '"q"']
+        command_line = dos(script) + " " + parameters
+        completed = self.box.run(["/i" + quoted(command_line)])
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertEqual(self.box.events(), [
+            {"event": "launch", "file": dos(script), "parameters": parameters,
+             "directory": dos(directory), "show": 5, "result": 42}] + EXIT)
+        wait_for(lambda: os.path.exists(script + ".record"), "the started script")
+        record = read_record(script)
+        self.assertEqual(record["argv"], arguments)
+        self.assertEqual(record["cwd"], directory)
+        # Started in a session of its own, and without the instance lock.
+        with open(script + ".record.stat") as stat_file:
+            pid = int(stat_file.read().split()[0])
+        self.assertEqual(record["session"], pid)
+        self.assertFalse([fd for fd in record["fds"] if fd.startswith(self.box.path("run"))],
+                         record["fds"])
+
+    def test_what_is_not_there_gives_the_shells_numbers(self):
+        present = self.box.recorder("install", "setup.sh")
+        rows = [
+            (dos(self.box.path("install", "absent.sh")) + " /S", 2),
+            (dos(self.box.path("absent", "setup.sh")), 3),
+            ("D:\\INSTALL\\SETUP.EXE /S", 2),
+            ("absent-program-of-nvkeyctl-tests", 2),
+            (dos(present) + "\\more", 3),
+        ]
+        for command_line, number in rows:
+            with self.subTest(command_line=command_line):
+                self.box.clear_transcript()
+                self.box.run(["/i" + quoted(command_line)])
+                events = self.box.events()
+                self.assertEqual(events[0]["event"], "launch")
+                self.assertEqual(events[0]["result"], number)
+                self.assertEqual(events[1:], box(message_1049(command_line, number)) + EXIT)
+
+    def test_a_file_type_without_a_program_gives_31(self):
+        document = self.box.path("install", "catalog.nvkdata")
+        os.makedirs(os.path.dirname(document))
+        with open(document, "wb") as data:
+            data.write(bytes(range(256)))
+        self.box.run(["/z", "/i" + quoted(dos(document))])
+        boxes = [e["text"] for e in self.box.events() if e["event"] == "box"]
+        launches = [e for e in self.box.events() if e["event"] == "launch"]
+        self.assertEqual([e["result"] for e in launches], [31])
+        self.assertEqual(boxes[-2:], [message_1049(dos(document), 31),
+                                      "[EXECPROG] No Association in the Registry (31)"])
+
+    def test_a_document_opens_with_the_program_the_desktop_associates(self):
+        viewer = self.box.recorder("tools", "viewer.sh")
+        applications = self.box.path("data", "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "nvkeyctl-test-viewer.desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Test viewer\n"
+                        f"Exec={viewer} %f\nMimeType=text/plain;\n")
+        with open(self.box.path("config", "mimeapps.list"), "w") as defaults:
+            defaults.write("[Default Applications]\ntext/plain=nvkeyctl-test-viewer.desktop\n")
+        document = self.box.path("install", "readme.txt")
+        os.makedirs(os.path.dirname(document))
+        with open(document, "w") as text:
+            text.write("Read me first.\n")
+
+        self.box.run(["/i" + quoted(dos(document) + " /ignored")])
+        self.assertEqual(self.box.events(), [
+            {"event": "launch", "file": dos(document), "parameters": "/ignored",
+             "directory": dos(os.path.dirname(document)), "show": 5, "result": 42}] + EXIT)
+        wait_for(lambda: os.path.exists(viewer + ".record"), "the associated program")
+        record = read_record(viewer)
+        self.assertEqual(record["argv"], [document])
+        self.assertEqual(record["cwd"], os.path.dirname(document))
+
+    def long_command_line(self, script, size, filler="x"):
+        """/i"<script> <filler>...": `size` bytes of code page 932 in all."""
+        prefix = "/i" + '"' + dos(script).replace("\\", "\\\\") + " "
+        room = size - len(prefix) - 1
+        count = room // len(filler.encode("cp932"))
+        parameter = filler * count + "x" * (room - count * len(filler.encode("cp932")))
+        text = prefix + parameter + '"'
+        self.assertEqual(len(text.encode("cp932")), size)
+        return text, parameter
+
+    def test_a_command_line_that_cannot_be_held_is_refused_with_1025(self):
+        script = self.box.recorder("install", "run.sh")
+        start = ("/i" + quoted(dos(script)) + " ").encode()
+        long_ascii, _ = self.long_command_line(script, 32768)
+        long_kanji, _ = self.long_command_line(script, 32768, "表")
+        rows = [
+            ("invalid UTF-8", [start + b"\xff\xfe"]),
+            ("a cut UTF-8 sequence", [start + "表".encode()[:2]]),
+            ("U+00A5, which code page 932 lacks", [start + "¥".encode()]),
+            ("U+2212, which glibc would turn into a look-alike", [start + "−".encode()]),
+            ("32768 bytes", [long_ascii]),
+            ("32768 bytes in two arguments", [long_ascii[:100], long_ascii[101:]]),
+            ("32768 bytes of code page 932", [long_kanji]),
+        ]
+        for what, arguments in rows:
+            with self.subTest(what):
+                self.box.clear_transcript()
+                completed = self.box.run(arguments)
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(self.box.events(), box(MESSAGE_1025) + EXIT)
+                self.assertFalse(os.path.exists(script + ".record.argv"))
+
+    def test_32767_bytes_are_held_whole(self):
+        script = self.box.recorder("install", "run.sh")
+        for filler in ("x", "表"):
+            with self.subTest(filler=filler):
+                for name in os.listdir(os.path.dirname(script)):
+                    if ".record" in name:
+                        os.unlink(os.path.join(os.path.dirname(script), name))
+                command_line, parameter = self.long_command_line(script, 32767, filler)
+                self.box.clear_transcript()
+                completed = self.box.run([command_line])
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual([e["event"] for e in self.box.events()], ["launch", "exit"])
+                self.assertEqual(self.box.events()[0]["parameters"], parameter)
+                wait_for(lambda: os.path.exists(script + ".record"), "the started script")
+                self.assertEqual(read_record(script)["argv"], [parameter])
+
+    def test_a_run_without_boxes_loads_no_toolkit_and_no_converter(self):
+        completed = subprocess.run([PROGRAM, " "], cwd=self.box.path("work"),
+                                   env=self.box.environment(boxes="none", LD_DEBUG="files",
+                                                            NVKEYCTL_TRANSCRIPT=""),
+                                   capture_output=True, timeout=WAIT_SECONDS)
+        loaded = completed.stderr.decode(errors="replace")
+        self.assertIn("file=libc.so.6", loaded)  # the trace works at all
+        for library in ("libgtk-3", "libgdk-3", "libX11", "libgio-2", "gconv"):
+            self.assertNotIn(library, loaded)
+
+
+@unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")
+class SecondCopyTest(unittest.TestCase):
+    def setUp(self):
+        self.box = Sandbox()
+
+    def tearDown(self):
+        self.box.remove()
+
+    def test_a_second_copy_gets_1039_while_the_first_waits_at_a_terminal_box(self):
+        master, slave = pty.openpty()
+        first_transcript = self.box.path("first.jsonl")
+        first = subprocess.Popen([PROGRAM], cwd=self.box.path("work"),
+                                 env=self.box.environment(boxes="tty",
+                                                          NVKEYCTL_TRANSCRIPT=first_transcript),
+                                 stdin=slave, stdout=slave, stderr=slave)
+        os.close(slave)
+        try:
+            shown = b""
+            while b"[OK: press Enter]" not in shown:
+                ready, _, _ = select.select([master], [], [], WAIT_SECONDS)
+                self.assertTrue(ready, "the first copy shows no box: " + repr(shown))
+                shown += os.read(master, 4096)
+            self.assertIn(f"{TITLE} [exclamation]\r\n{MESSAGE_1024}\r\n".encode(), shown)
+
+            completed = self.box.run([])
+            self.assertEqual(completed.returncode, 0)
+            self.assertEqual(self.box.events(), box(MESSAGE_1039) + EXIT)
+            self.assertIsNone(first.poll(), "the first copy is disturbed")
+
+            os.write(master, b"\n")
+            self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
+        finally:
+            if first.poll() is None:
+                first.kill()
+                first.wait()
+            os.close(master)
+        with open(first_transcript, "rb") as transcript:
+            lines = [json.loads(line) for line in transcript]
+        self.assertEqual(lines, box(MESSAGE_1024) + EXIT)
+
+        # The lock went with the first copy.
+        self.box.clear_transcript()
+        self.box.run([])
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+
+
+def start_xvfb():
+    """An Xvfb server on a free display; answers (process, display name)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                               "-screen", "0", "1024x768x24"], pass_fds=[write_end],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], WAIT_SECONDS)
+        chunk = os.read(read_end, 64) if ready else b""
+        if not chunk:
+            server.kill()
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+class XServerTest(unittest.TestCase):
+    """Tests on an Xvfb display of their own, with windows of their own."""
+
+    @classmethod
+    def setUpClass(cls):
+        import x11_client
+        cls.server, cls.display_name = start_xvfb()
+        cls.x = x11_client.Display(cls.display_name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+        cls.server.terminate()
+        cls.server.wait()
+
+    def setUp(self):
+        self.box = Sandbox()
+        self.windows = []
+
+    def tearDown(self):
+        for window in self.windows:
+            self.x.destroy(window)
+        self.box.remove()
+
+    def window(self, **properties):
+        window = self.x.create(**properties)
+        self.windows.append(window)
+        return window
+
+    def start_with_box(self, transcript, data_dirs=DESKTOP_DATA_DIRS):
+        """A first copy that shows message 1024 in a dialog on the display."""
+        return subprocess.Popen([PROGRAM], cwd=self.box.path("work"),
+                                env=self.box.environment(boxes="gui", display=self.display_name,
+                                                         NVKEYCTL_TRANSCRIPT=transcript,
+                                                         XDG_DATA_DIRS=data_dirs),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+
+@unittest.skipUnless(PROGRAM and shutil.which("Xvfb"), "needs the program and Xvfb")
+class DisplayTest(XServerTest):
+    """No window manager runs: the windows are children of the root window."""
+
+    @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to press OK")
+    def test_a_box_shows_and_closes_even_where_its_icon_cannot_be_loaded(self):
+        transcript = self.box.path("first.jsonl")
+        # Without the desktop's data folders there is no MIME database, so no
+        # icon can be loaded.
+        first = self.start_with_box(transcript, data_dirs=self.box.path("share"))
+        try:
+            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
+            subprocess.run(["xdotool", "windowfocus", "--sync", str(dialog), "key", "Return"],
+                           env=dict(os.environ, DISPLAY=self.display_name),
+                           capture_output=True, timeout=WAIT_SECONDS)
+            self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
+        finally:
+            if first.poll() is None:
+                first.kill()
+                first.wait()
+        with open(transcript, "rb") as lines:
+            self.assertEqual([json.loads(line) for line in lines], box(MESSAGE_1024) + EXIT)
+
+    def test_the_guard_finds_the_first_copys_dialog_and_brings_it_forward(self):
+        first_transcript = self.box.path("first.jsonl")
+        first = self.start_with_box(first_transcript)
+        try:
+            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the first copy's dialog")
+            cover = self.window(utf8_title="a window over the dialog", size=(1024, 768))
+            stacking = self.x.stacking()
+            self.assertLess(stacking.index(dialog), stacking.index(cover))
+
+            completed = self.box.run([], display=self.display_name)
+            self.assertEqual(completed.returncode, 0)
+            self.assertEqual(self.box.events(), [
+                {"event": "beep", "type": 48},
+                {"event": "activate", "title": TITLE}] + EXIT)
+            stacking = self.x.stacking()
+            self.assertGreater(stacking.index(dialog), stacking.index(cover),
+                               "the dialog was not brought forward")
+            self.assertIsNone(first.poll())
+        finally:
+            first.terminate()
+            first.wait(timeout=WAIT_SECONDS)
+        with open(first_transcript, "rb") as transcript:
+            self.assertEqual([json.loads(line) for line in transcript], box(MESSAGE_1024))
+
+    def test_the_guard_restores_a_minimised_window_and_raises_its_popup(self):
+        # No window manager runs: the test marks the window iconic itself.
+        owner = self.window(title=CAPTION_TEXT, mapped=False)
+        self.x.set_iconic(owner)
+        popup = self.window(utf8_title="its pop-up")
+        self.x.set_transient_for(popup, owner)
+        cover = self.window(utf8_title="a window over both")
+        # A window bearing the application title comes second: the caption
+        # text is looked for first.
+        other = self.window(utf8_title=TITLE)
+
+        completed = self.box.run([], display=self.display_name)
+        self.assertEqual(completed.returncode, 0)
+        self.assertEqual(self.box.events(), [
+            {"event": "beep", "type": 48},
+            {"event": "activate", "title": CAPTION_TEXT}] + EXIT)
+        self.assertTrue(self.x.is_mapped(owner), "the minimised window was not restored")
+        stacking = self.x.stacking()
+        self.assertEqual(stacking[-2:], [owner, popup])
+        self.assertLess(stacking.index(cover), stacking.index(owner))
+        self.assertLess(stacking.index(other), stacking.index(owner))
+
+    def test_without_a_display_no_window_is_found(self):
+        self.window(utf8_title=CAPTION_TEXT)
+        completed = self.box.run([], display=None)
+        self.assertEqual(completed.returncode, 0)
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+
+
+@unittest.skipUnless(PROGRAM and shutil.which("Xvfb") and shutil.which("openbox"),
+                     "needs the program, Xvfb and a window manager (openbox)")
+class WindowManagerTest(XServerTest):
+    """The same guard where a window manager frames the windows and decides
+    which one is active."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.home = tempfile.mkdtemp(prefix="nvkeyctl-wm-")
+        cls.manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=cls.display_name,
+                                                  HOME=cls.home),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(cls.x.window_manager_runs, "the window manager")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.manager.terminate()
+        cls.manager.wait()
+        shutil.rmtree(cls.home, ignore_errors=True)
+        super().tearDownClass()
+
+    def test_the_window_manager_activates_the_first_copys_dialog(self):
+        first = self.start_with_box(self.box.path("first.jsonl"))
+        try:
+            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the first copy's dialog")
+            cover = self.window(utf8_title="a window over the dialog", size=(1024, 768))
+            wait_for(lambda: self.x.active_window() == cover, "the cover to be active")
+            self.assertNotEqual(self.x.frame(dialog), dialog, "no frame round the dialog")
+
+            self.box.run([], display=self.display_name)
+            self.assertEqual(self.box.events(), [
+                {"event": "beep", "type": 48},
+                {"event": "activate", "title": TITLE}] + EXIT)
+            wait_for(lambda: self.x.active_window() == dialog, "the dialog to be active")
+            stacking = self.x.stacking()
+            self.assertGreater(stacking.index(self.x.frame(dialog)),
+                               stacking.index(self.x.frame(cover)))
+        finally:
+            first.terminate()
+            first.wait(timeout=WAIT_SECONDS)
+
+    def test_the_window_manager_restores_a_minimised_window(self):
+        owner = self.window(title=CAPTION_TEXT)
+        wait_for(lambda: self.x.wm_state(owner) == 1, "the window to be managed")
+        self.x.iconify(owner)
+        wait_for(lambda: self.x.wm_state(owner) == 3, "the window to be minimised")
+
+        self.box.run([], display=self.display_name)
+        self.assertEqual(self.box.events(), [
+            {"event": "beep", "type": 48},
+            {"event": "activate", "title": CAPTION_TEXT}] + EXIT)
+        wait_for(lambda: self.x.wm_state(owner) == 1, "the window to be restored")
+        wait_for(lambda: self.x.active_window() == owner, "the window to be active")
+
+
+if __name__ == "__main__":
+    unittest.main()
