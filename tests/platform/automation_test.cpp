@@ -166,15 +166,16 @@ class FakeSystem : public SystemPlatform {
   int existsCalls_ = 0;
 };
 
-// The exit line of this build.
-std::string ExitLine(int code, std::uint32_t allocations = 0) {
-  std::string line = "{\"event\":\"exit\",\"code\":" + std::to_string(code);
+// The end line of a run with `code`; a fault-injection build adds the count
+// of text allocations, which depends on what ran before.
+void ExpectExitLine(const std::string& line, int code) {
+  const std::string start = "{\"event\":\"exit\",\"code\":" + std::to_string(code);
 #ifdef NVKEYCTL_FAULT_INJECTION
-  line += ",\"allocations\":" + std::to_string(allocations);
+  EXPECT_EQ(line.rfind(start + ",\"allocations\":", 0), 0u) << line;
+  EXPECT_EQ(line.back(), '}') << line;
 #else
-  (void)allocations;
+  EXPECT_EQ(line, start + "}");
 #endif
-  return line + "}";
 }
 
 const std::string kTitle = Table(57344);       // the application title, code page 932
@@ -283,7 +284,7 @@ TEST(Transcript, EveryEventIsOneJsonLineInOrder) {
             R"({"event":"launch","file":"x","parameters":"","directory":"","show":5,"result":31})");
   EXPECT_EQ(transcript[6], R"({"event":"box","type":64,"caption":")" "\xEF\xBF\xBD" R"(","text":")"
                            "\xEF\xBF\xBD" R"("})");
-  EXPECT_EQ(transcript[7], ExitLine(0));
+  ExpectExitLine(transcript[7], 0);
 }
 
 TEST(Transcript, ControlCharactersAreEscaped) {
@@ -347,7 +348,7 @@ TEST(Transcript, AWholeRunEndsWithTheExitLine) {
   EXPECT_EQ(transcript[0], R"({"event":"beep","type":48})");
   EXPECT_EQ(transcript[1], R"({"event":"box","type":48,"caption":")" + kTitleUtf8 +
                                R"(","text":")" + Cp932ToUtf8(Table(1024)) + R"("})");
-  EXPECT_EQ(transcript[2].rfind(R"({"event":"exit","code":0)", 0), 0u) << transcript[2];
+  ExpectExitLine(transcript[2], 0);
 }
 
 }  // namespace

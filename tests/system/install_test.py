@@ -40,7 +40,10 @@ class InstallTest(unittest.TestCase):
                  "NVKEYCTL_BOXES": "none", "NVKEYCTL_TRANSCRIPT": transcript})
         self.assertEqual(completed.returncode, 0)
         with open(transcript) as lines:
-            self.assertEqual(lines.read(), '{"event":"exit","code":0}\n')
+            written = lines.read().splitlines()
+        # Only the end line (a fault-injection build adds its allocation count).
+        self.assertEqual(len(written), 1)
+        self.assertTrue(written[0].startswith('{"event":"exit","code":0'), written)
 
         if shutil.which("groff"):
             rendered = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", page],

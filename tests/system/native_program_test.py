@@ -124,15 +124,25 @@ class Sandbox:
                                    capture_output=True, timeout=WAIT_SECONDS)
         return completed
 
-    def events(self):
-        if not os.path.exists(self.transcript):
-            return []
-        with open(self.transcript, "rb") as transcript:
-            return [json.loads(line.decode("utf-8")) for line in transcript]
+    def events(self, path=None):
+        return read_events(path or self.transcript)
 
     def clear_transcript(self):
         if os.path.exists(self.transcript):
             os.unlink(self.transcript)
+
+
+def read_events(path):
+    """The transcript's events. A fault-injection build adds the count of
+    allocations to the end line; it is left out so both builds compare."""
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as transcript:
+        events = [json.loads(line.decode("utf-8")) for line in transcript]
+    for event in events:
+        if event["event"] == "exit":
+            event.pop("allocations", None)
+    return events
 
 
 def box(text, type_=48):
@@ -414,9 +424,7 @@ class SecondCopyTest(unittest.TestCase):
                 first.kill()
                 first.wait()
             os.close(master)
-        with open(first_transcript, "rb") as transcript:
-            lines = [json.loads(line) for line in transcript]
-        self.assertEqual(lines, box(MESSAGE_1024) + EXIT)
+        self.assertEqual(read_events(first_transcript), box(MESSAGE_1024) + EXIT)
 
         # The lock went with the first copy.
         self.box.clear_transcript()
@@ -502,8 +510,7 @@ class DisplayTest(XServerTest):
             if first.poll() is None:
                 first.kill()
                 first.wait()
-        with open(transcript, "rb") as lines:
-            self.assertEqual([json.loads(line) for line in lines], box(MESSAGE_1024) + EXIT)
+        self.assertEqual(read_events(transcript), box(MESSAGE_1024) + EXIT)
 
     def test_the_guard_finds_the_first_copys_dialog_and_brings_it_forward(self):
         first_transcript = self.box.path("first.jsonl")
@@ -526,8 +533,7 @@ class DisplayTest(XServerTest):
         finally:
             first.terminate()
             first.wait(timeout=WAIT_SECONDS)
-        with open(first_transcript, "rb") as transcript:
-            self.assertEqual([json.loads(line) for line in transcript], box(MESSAGE_1024))
+        self.assertEqual(read_events(first_transcript), box(MESSAGE_1024))
 
     def test_the_guard_restores_a_minimised_window_and_raises_its_popup(self):
         # No window manager runs: the test marks the window iconic itself.
