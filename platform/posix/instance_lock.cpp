@@ -28,9 +28,13 @@ std::optional<std::string> LockDirectory(const char* runtimeDirectory,
   // mkdir does not follow a link that stands in its place; whatever is there
   // already is checked before it is trusted.
   if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  if (!IsPrivateDirectory(own)) return std::nullopt;
+  // The directory this program makes for itself must be closed to others
+  // altogether, as it was made.
   struct stat status {};
-  if (lstat(own.c_str(), &status) != 0 || (status.st_mode & 077) != 0) return std::nullopt;
+  if (!IsPrivateDirectory(own) || lstat(own.c_str(), &status) != 0 ||
+      (status.st_mode & 077) != 0) {
+    return std::nullopt;
+  }
   return own;
 }
 

@@ -24,14 +24,14 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   commandLine_ = posix::CommandLineText(arguments, codeset_);
 
-  executablePath_ = posix::ExecutableRealPath();
-  if (executablePath_) {
-    modulePath_ = posix::DosModulePath(*executablePath_, codeset_);
-    // The lock is taken at once and held until the process ends.
+  const std::optional<std::string> executable = posix::ExecutableRealPath();
+  if (executable) {
+    modulePath_ = posix::DosModulePath(*executable, codeset_);
+    // The lock is taken at once and held until the process ends. Where no
+    // safe place for it can be had, no previous instance can be told.
     if (const auto directory =
             posix::LockDirectory(std::getenv("XDG_RUNTIME_DIR"), kFallbackLockParent)) {
-      const auto outcome =
-          lock_.Acquire(*directory + "/" + posix::LockFileName(*executablePath_));
+      const auto outcome = lock_.Acquire(*directory + "/" + posix::LockFileName(*executable));
       previousInstance_ = outcome == posix::InstanceLock::Outcome::heldElsewhere;
     }
   }

@@ -70,7 +70,6 @@ class PosixPlatform : public SystemPlatform {
   std::string codeset_;
   std::optional<std::string> commandLine_;
   std::optional<std::string> modulePath_;  // code page 932, DOS form
-  std::optional<std::string> executablePath_;  // native real path
   posix::InstanceLock lock_;
   bool lockTried_ = false;
   bool previousInstance_ = false;

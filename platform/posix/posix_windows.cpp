@@ -74,9 +74,11 @@ std::uint16_t PosixPlatform::MessageBox(const char* text, const char* caption,
   return win::kIdOk;
 }
 
+// The show command is not passed on: a program started here opens its own
+// windows as it sees fit.
 std::uint16_t PosixPlatform::ShellExecute(const char* operation, const char* file,
                                           const char* parameters, const char* directory,
-                                          int /*showCommand: a started program sizes its own windows*/) {
+                                          int /*showCommand*/) {
   if (operation != nullptr && std::strcmp(operation, "open") != 0) {
     return posix::shell_error::kNoAssociation;  // no other verb is registered here
   }
