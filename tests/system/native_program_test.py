@@ -377,6 +377,12 @@ class UnattendedRunTest(unittest.TestCase):
                 wait_for(lambda: os.path.exists(script + ".record"), "the started script")
                 self.assertEqual(read_record(script)["argv"], [parameter])
 
+    def test_a_dialog_without_a_display_is_written_to_standard_error(self):
+        completed = self.box.run([], boxes="gui")
+        self.assertEqual(completed.returncode, 0)
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+        self.assertIn(f"{TITLE}\n{MESSAGE_1024}\n", completed.stderr.decode())
+
     def test_a_run_without_boxes_loads_no_toolkit_and_no_converter(self):
         completed = subprocess.run([PROGRAM, " "], cwd=self.box.path("work"),
                                    env=self.box.environment(boxes="none", LD_DEBUG="files",
@@ -556,6 +562,18 @@ class DisplayTest(XServerTest):
         self.assertEqual(stacking[-2:], [owner, popup])
         self.assertLess(stacking.index(cover), stacking.index(owner))
         self.assertLess(stacking.index(other), stacking.index(owner))
+
+    def test_a_run_that_shows_no_dialog_loads_no_toolkit(self):
+        completed = subprocess.run([PROGRAM], cwd=self.box.path("work"),
+                                   env=self.box.environment(boxes="none",
+                                                            display=self.display_name,
+                                                            LD_DEBUG="files"),
+                                   capture_output=True, timeout=WAIT_SECONDS)
+        loaded = completed.stderr.decode(errors="replace")
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+        self.assertIn("libX11.so.6", loaded)  # the window search needs the display
+        for library in ("libgtk-3", "libgdk-3", "libgio-2"):
+            self.assertNotIn(library, loaded)
 
     def test_without_a_display_no_window_is_found(self):
         self.window(utf8_title=CAPTION_TEXT)
