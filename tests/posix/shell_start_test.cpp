@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "platform/posix/dos_path.h"
 #include "platform/posix/shell_errors.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST_F(ShellStartTest, WhatCannotBeStartedIsRefusedBeforeAnythingRuns) {
     std::string directory;
     std::uint16_t result;
   };
-  const std::string install = "\\" + root_.substr(1) + "\\install";
+  const std::string install = posix::PosixToDosSeparators(root_ + "/install").value();
   const std::vector<Row> rows = {
       {R"(D:\INSTALL\SETUP.EXE)", "", R"(D:\INSTALL)", kFileNotFound},
       {install + "\\setup.sh", "", R"(D:\INSTALL)", kPathNotFound},
