@@ -29,6 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 PROGRAM = os.environ.get("NVKEYCTL_PROGRAM", "")
 WAIT_SECONDS = 60
 DESKTOP_DATA_DIRS = "/usr/local/share:/usr/share"
+LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "toolkit_leaks.supp")
 
 # The program's fixed texts (string table), as the transcript shows them.
 TITLE = "NORVELLA セットアップ"
@@ -115,6 +116,12 @@ class Sandbox:
         }
         if display is not None:
             env["DISPLAY"] = display
+        # A build with sanitizers keeps its options; the toolkit's own
+        # lifetime caches are no leaks of the program's.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        env["LSAN_OPTIONS"] = os.environ.get("LSAN_OPTIONS", "suppressions=" + LEAK_SUPPRESSIONS)
         env.update(extra)
         return env
 
