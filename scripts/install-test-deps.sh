@@ -6,6 +6,9 @@ packages=(
   cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # The native program's dialogs, window search and test display.
   libgtk-3-dev libx11-dev xvfb xdotool x11-apps imagemagick fonts-noto-cjk
+  adwaita-icon-theme shared-mime-info openbox groff-base
+  # The end-to-end test drivers.
+  python3
   # The Windows program: cross compiler and Wine.
   g++-mingw-w64-x86-64-posix wine64
   # Fuzzing and sanitizers.
