@@ -1,0 +1,178 @@
+#include "platform/posix/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace ini::file {
+namespace {
+
+constexpr int kMaxLinks = 40;            // as the kernel allows in one path
+constexpr int kTemporaryNameAttempts = 100;
+
+// Closes a descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() { Close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return descriptor_; }
+  bool Close() {
+    if (descriptor_ < 0) return true;
+    const int result = close(descriptor_);
+    descriptor_ = -1;
+    return result == 0;
+  }
+
+ private:
+  int descriptor_;
+};
+
+bool WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ReadResult ReadWhole(const std::string& path, std::string& bytes, struct stat* status) {
+  bytes.clear();
+  if (path.empty()) return ReadResult::kUnreadable;
+  // Not blocking: a FIFO in the profile's place must not hang the read.
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) {
+    // Windows tells a missing file from a missing folder, and answers them
+    // differently.
+    struct stat folder {};
+    const bool inFolder = errno == ENOENT && stat(FolderOf(path).c_str(), &folder) == 0 &&
+                          S_ISDIR(folder.st_mode);
+    return inFolder ? ReadResult::kMissing : ReadResult::kUnreadable;
+  }
+  struct stat info {};
+  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes) {
+    return ReadResult::kUnreadable;
+  }
+  bytes.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t filled = 0;
+  for (;;) {
+    // The file may have grown since fstat; read on to its end.
+    if (filled == bytes.size()) {
+      if (bytes.size() >= static_cast<std::size_t>(kMaxProfileBytes)) return ReadResult::kUnreadable;
+      bytes.resize(bytes.size() + 4096);
+    }
+    const ssize_t count = read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      bytes.clear();
+      return ReadResult::kUnreadable;
+    }
+    if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
+  }
+  bytes.resize(filled);
+  if (status != nullptr) *status = info;
+  return ReadResult::kRead;
+}
+
+std::optional<std::string> FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int link = 0; link <= kMaxLinks; ++link) {
+    struct stat info {};
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::vector<char> target(static_cast<std::size_t>(info.st_size) + 256);
+    const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    const std::string next(target.data(), static_cast<std::size_t>(length));
+    if (next.empty()) return std::nullopt;
+    if (next[0] == '/' || current.find('/') == std::string::npos) {
+      current = next;
+    } else {
+      current = current.substr(0, current.rfind('/') + 1) + next;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool MakeFolders(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  struct stat info {};
+  if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (folder != path && folder != "/" && folder != "." && !MakeFolders(folder)) return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+  descriptor_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor_ < 0) return;
+  int result;
+  do {
+    result = flock(descriptor_, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  locked_ = result == 0;
+}
+
+FolderLock::~FolderLock() {
+  if (descriptor_ >= 0) close(descriptor_);  // which also releases the lock
+}
+
+bool Replace(const std::string& path, std::string_view bytes, const struct stat* existing,
+             const FolderLock& folder) {
+  static unsigned counter = 0;
+  const std::string stem = FolderOf(path) + "/." + BaseNameOf(path) + "." +
+                           std::to_string(getpid()) + ".";
+  std::string temporary;
+  int created = -1;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts && created < 0; ++attempt) {
+    temporary = stem + std::to_string(counter++);
+    created = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                   existing != nullptr ? 0600 : 0666);
+    if (created < 0 && errno != EEXIST) return false;
+  }
+  if (created < 0) return false;
+  Descriptor file(created);
+
+  bool done = true;
+  if (existing != nullptr) {
+    // An owner that may not be given (a user editing another's file) is
+    // let go; the mode is kept in any case, set after the owner, which
+    // would clear set-id bits.
+    if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
+      (void)fchown(file.get(), existing->st_uid, existing->st_gid);
+    }
+    done = fchmod(file.get(), existing->st_mode & 07777) == 0;
+  }
+  done = done && WriteAll(file.get(), bytes) && fsync(file.get()) == 0;
+  done = file.Close() && done;
+  done = done && rename(temporary.c_str(), path.c_str()) == 0;
+  if (!done) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  (void)fsync(folder.descriptor());
+  return true;
+}
+
+}  // namespace ini::file

@@ -1,0 +1,64 @@
+// Profile files on disk: read whole, and replaced whole without ever leaving
+// a half-written file.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ini::file {
+
+// A profile larger than this is not read (it is no profile).
+constexpr off_t kMaxProfileBytes = off_t{1} << 30;
+
+enum class ReadResult {
+  kRead,
+  kMissing,     // no such file in a folder that is there
+  kUnreadable,  // anything else: no such folder, a path through a file, an
+                // empty path, not a regular file, not readable, too large
+};
+
+// Reads the whole file into `bytes` in one buffer. `status` receives the
+// file's status when it is read.
+ReadResult ReadWhole(const std::string& path, std::string& bytes, struct stat* status = nullptr);
+
+// The file a path names after following symbolic links at its end (the
+// target need not exist); nullopt for a loop of links.
+std::optional<std::string> FollowLinks(const std::string& path);
+
+// The folder part of a path ("." when it has none).
+std::string FolderOf(const std::string& path);
+
+// Creates the folders of `path` that are missing (mode 0700, as a user's
+// configuration folder is made).
+bool MakeFolders(const std::string& path);
+
+// An exclusive lock on a folder, held while this object lives. Every writer
+// of a profile holds the lock of the profile's folder across its read, edit
+// and rename, so two writers never lose each other's change.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  bool locked() const { return locked_; }
+  int descriptor() const { return descriptor_; }
+
+ private:
+  int descriptor_ = -1;
+  bool locked_ = false;
+};
+
+// Replaces the file at `path` with `bytes`: writes a new file beside it,
+// flushes it to disk, renames it over the old one and flushes the folder.
+// The new file keeps the mode and, where allowed, the owner of `existing`;
+// without one it gets the mode a new file gets (0666 less the umask). On
+// failure the old file is as it was and nothing is left beside it.
+bool Replace(const std::string& path, std::string_view bytes, const struct stat* existing,
+             const FolderLock& folder);
+
+}  // namespace ini::file

@@ -1,0 +1,133 @@
+// The profile functions: a file read whole and parsed in one pass for each
+// read (nothing is cached, as every read must see the file as it is now),
+// and a write that edits the file's bytes under the folder's lock.
+#include "platform/posix/ini_profile.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/posix/ini_encoding.h"
+#include "platform/posix/ini_file.h"
+#include "platform/posix/ini_parser.h"
+#include "platform/posix/ini_value.h"
+#include "platform/posix/ini_writer.h"
+
+namespace ini {
+namespace {
+
+constexpr const char* kProfileFolder = "nvkeyctl";
+constexpr const char* kProfileName = "win.ini";
+
+// What a read finds: the entry's value text, or why there is none.
+struct Found {
+  enum Kind { kValue, kNoValue, kNoFile } kind = kNoValue;
+  std::string value;
+};
+
+// A file that is missing reads as an empty one; a file that cannot be opened
+// at all is told apart, as Windows hands out the default differently then.
+Found ReadValue(const char* section, const char* entry, const std::string& path) {
+  std::string bytes;
+  if (file::ReadWhole(path, bytes) == file::ReadResult::kUnreadable) return {Found::kNoFile, {}};
+  const ProfileText profile(bytes);
+  const std::string_view text = profile.text();
+  const Lookup found = Find(text, section, entry, profile.inexact());
+  if (!found.entryFound || found.entry.kind != LineKind::kEntry) return {};
+  return {Found::kValue, ReadableText(CutAtNul(found.entry.value.of(text)))};
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+}  // namespace
+
+int GetString(const char* section, const char* entry, const char* defaultText, char* buffer,
+              int size, const std::string& path) {
+  if (buffer == nullptr || size <= 0) return 0;
+  buffer[0] = '\0';
+  if (section == nullptr || entry == nullptr) return 0;
+  const Found found = ReadValue(section, entry, path);
+  switch (found.kind) {
+    case Found::kValue: return CopyOut(found.value, buffer, size);
+    case Found::kNoValue: return CopyOut(ReadableDefault(defaultText), buffer, size);
+    case Found::kNoFile: break;
+  }
+  return CopyOut(PlainDefault(defaultText), buffer, size);
+}
+
+std::uint32_t GetInt(const char* section, const char* entry, int defaultValue,
+                     const std::string& path) {
+  if (section == nullptr || entry == nullptr) return 0;
+  const Found found = ReadValue(section, entry, path);
+  if (found.kind != Found::kValue || found.value.empty()) {
+    return static_cast<std::uint32_t>(defaultValue);
+  }
+  return ParseInteger(found.value);
+}
+
+int WriteString(const char* section, const char* entry, const char* value,
+                const std::string& path) {
+  if (section == nullptr || entry == nullptr || path.empty()) return 0;
+  const std::optional<std::string> target = file::FollowLinks(path);
+  if (!target) return 0;
+  if (path == SystemProfilePath() && !file::MakeFolders(*target)) return 0;
+
+  const std::optional<std::string_view> newValue =
+      value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
+  // Without its folder a profile can be neither written nor deleted from.
+  const file::FolderLock lock(file::FolderOf(*target));
+  if (!lock.locked()) return 0;
+
+  std::string bytes;
+  struct stat status {};
+  const file::ReadResult read = file::ReadWhole(*target, bytes, &status);
+  if (read == file::ReadResult::kUnreadable) return 0;
+  const bool exists = read == file::ReadResult::kRead;
+  const ProfileText profile(bytes);
+  const WritePlan plan = PlanWrite(profile.text(), section, entry, newValue, profile.inexact());
+  if (plan.outcome == WriteOutcome::kRefused) return 0;
+  if (plan.outcome == WriteOutcome::kUnchanged) return 1;
+  // A file this user may not write stays as it is, though the folder would
+  // let a new file take its place.
+  if (exists && access(target->c_str(), W_OK) != 0) return 0;
+
+  const std::size_t begin = profile.FileOffset(plan.begin);
+  const std::size_t end = profile.FileOffset(plan.end);
+  std::string changed;
+  changed.reserve(bytes.size() + plan.replacement.size());
+  changed.append(bytes, 0, begin);
+  changed += profile.Encode(plan.replacement);
+  changed.append(bytes, end, std::string::npos);
+  return file::Replace(*target, changed, exists ? &status : nullptr, lock) ? 1 : 0;
+}
+
+std::string SystemProfilePath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config != nullptr && config[0] == '/') {
+    folder = config;
+  } else {
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    folder = home + "/.config";
+  }
+  return folder + "/" + kProfileFolder + "/" + kProfileName;
+}
+
+}  // namespace ini

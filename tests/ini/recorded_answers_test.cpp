@@ -1,0 +1,65 @@
+// Our profile functions against the Windows answers recorded from the probe
+// (the differential test checks, under Wine, that the record is current), so
+// that the corpus is checked on machines without Wine too.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "case_table.h"
+#include "native_answers.h"
+#include "recorded_answers.h"
+#include "temp_folder.h"
+
+namespace ini_cases {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class RecordedAnswers : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    for (Case& parsed : ParseTable(ReadFile(NVKEYCTL_INI_TABLE), error)) {
+      if (parsed.IsQuery()) queries_.push_back(parsed);
+      cases_.push_back(std::move(parsed));
+    }
+    ASSERT_EQ(error, "");
+    ASSERT_FALSE(queries_.empty());
+    recorded_ = ParseRecordedAnswers(ReadFile(NVKEYCTL_INI_ANSWERS));
+  }
+
+  std::vector<Case> cases_;
+  std::vector<Case> queries_;
+  std::vector<RecordedAnswer> recorded_;
+};
+
+// A table changed without recording Windows' answers anew is caught here.
+TEST_F(RecordedAnswers, AnswerEveryQueryOfTheTableInOrder) {
+  ASSERT_EQ(recorded_.size(), queries_.size());
+  for (std::size_t i = 0; i < queries_.size(); ++i) {
+    EXPECT_EQ(recorded_[i].source, queries_[i].source) << "table line " << queries_[i].line;
+  }
+}
+
+TEST_F(RecordedAnswers, AreWhatOurFunctionsAnswer) {
+  ASSERT_EQ(recorded_.size(), queries_.size());
+  TempFolder folder;
+  ASSERT_NE(folder.path(), "");
+  std::string error;
+  ASSERT_TRUE(PrepareFolder(folder.path(), NVKEYCTL_INI_CORPUS, cases_, error)) << error;
+  for (std::size_t i = 0; i < queries_.size(); ++i) {
+    EXPECT_EQ(AnswerNatively(queries_[i], folder.path()), recorded_[i].answer)
+        << "table line " << queries_[i].line << ": " << Escape(queries_[i].source);
+  }
+}
+
+}  // namespace
+}  // namespace ini_cases
