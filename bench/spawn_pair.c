@@ -1,0 +1,142 @@
+/* Runs two commands in turn, many times, and reports for each the median wall
+ * time from start to end and the median peak resident memory.
+ *
+ *   spawn_pair RUNS -- COMMAND A... -- COMMAND B...
+ *
+ * The runs are paired and interleaved (A B, B A, A B, ...) so that a drift of
+ * the machine meets both alike. The time of a run ends when the command ends:
+ * a program it started and left running is not waited for in the time, but
+ * it is collected (this driver is their subreaper) before the next run starts,
+ * so no run shares the machine with the rest of the one before. Peak memory
+ * is ru_maxrss of the command alone, as wait4 reports it.
+ *
+ * Output, one line per command and one for the ratios of A to B:
+ *   a median_ns=N min_ns=N cpu_ns=N maxrss_kb=N
+ *   b median_ns=N min_ns=N cpu_ns=N maxrss_kb=N
+ *   ratio time=R paired=R cpu=R maxrss=R
+ * cpu_ns is the median user and system time of the command itself; `paired`
+ * the median of the time ratios of the pairs (each A run over the B run next
+ * to it), which a load that comes and goes disturbs less than the medians.
+ */
+#include <errno.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+extern char** environ;
+
+static long long Now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+static int CompareLong(const void* a, const void* b) {
+  const long long x = *(const long long*)a, y = *(const long long*)b;
+  return (x > y) - (x < y);
+}
+
+static long long Median(long long* values, int count) {
+  qsort(values, (size_t)count, sizeof *values, CompareLong);
+  return count % 2 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
+}
+
+/* Collects every child left, including the orphans this subreaper adopted. */
+static void ReapAll(void) {
+  while (waitpid(-1, NULL, 0) > 0 || errno == EINTR) {
+  }
+}
+
+static long long Nanoseconds(struct timeval t) {
+  return (long long)t.tv_sec * 1000000000LL + (long long)t.tv_usec * 1000LL;
+}
+
+static int RunOnce(char** argv, long long* nanoseconds, long long* cpuNanoseconds,
+                   long long* maxrssKb) {
+  pid_t child;
+  const long long start = Now();
+  const int error = posix_spawn(&child, argv[0], NULL, NULL, argv, environ);
+  if (error != 0) {
+    fprintf(stderr, "spawn_pair: cannot start %s: %s\n", argv[0], strerror(error));
+    return -1;
+  }
+  int status = 0;
+  struct rusage usage;
+  while (wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  *nanoseconds = Now() - start;
+  *cpuNanoseconds = Nanoseconds(usage.ru_utime) + Nanoseconds(usage.ru_stime);
+  *maxrssKb = usage.ru_maxrss;
+  ReapAll();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fprintf(stderr, "spawn_pair: %s did not end with 0\n", argv[0]);
+    return -1;
+  }
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 5 || strcmp(argv[2], "--") != 0) {
+    fprintf(stderr, "usage: spawn_pair RUNS -- COMMAND A... -- COMMAND B...\n");
+    return 2;
+  }
+  const int runs = atoi(argv[1]);
+  char** commands[2] = {&argv[3], NULL};
+  for (int i = 3; i < argc; ++i) {
+    if (strcmp(argv[i], "--") == 0) {
+      argv[i] = NULL;
+      commands[1] = &argv[i + 1];
+      break;
+    }
+  }
+  if (runs < 1 || commands[1] == NULL || commands[1][0] == NULL || commands[0][0] == NULL) {
+    fprintf(stderr, "usage: spawn_pair RUNS -- COMMAND A... -- COMMAND B...\n");
+    return 2;
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+  long long* wall[2];
+  long long* cpu[2];
+  long long* memory[2];
+  long long* pairRatio = calloc((size_t)runs, sizeof(long long));
+  for (int c = 0; c < 2; ++c) {
+    wall[c] = calloc((size_t)runs, sizeof(long long));
+    cpu[c] = calloc((size_t)runs, sizeof(long long));
+    memory[c] = calloc((size_t)runs, sizeof(long long));
+    if (wall[c] == NULL || cpu[c] == NULL || memory[c] == NULL || pairRatio == NULL) return 1;
+  }
+  /* A few unrecorded runs first, so that both start from a warm cache. */
+  for (int i = 0; i < 5; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      long long t, u, m;
+      if (RunOnce(commands[c], &t, &u, &m) != 0) return 1;
+    }
+  }
+  for (int i = 0; i < runs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      const int c = (i % 2 == 0) ? k : 1 - k;
+      if (RunOnce(commands[c], &wall[c][i], &cpu[c][i], &memory[c][i]) != 0) return 1;
+    }
+    /* Ratios kept in thousandths, to share the median of whole numbers. */
+    pairRatio[i] = wall[0][i] * 1000 / (wall[1][i] > 0 ? wall[1][i] : 1);
+  }
+  long long medianWall[2], medianCpu[2], medianMemory[2];
+  for (int c = 0; c < 2; ++c) {
+    medianWall[c] = Median(wall[c], runs);
+    medianCpu[c] = Median(cpu[c], runs);
+    medianMemory[c] = Median(memory[c], runs);
+    printf("%c median_ns=%lld min_ns=%lld cpu_ns=%lld maxrss_kb=%lld\n", c == 0 ? 'a' : 'b',
+           medianWall[c], wall[c][0] /* sorted by Median */, medianCpu[c], medianMemory[c]);
+  }
+  printf("ratio time=%.3f paired=%.3f cpu=%.3f maxrss=%.3f\n",
+         (double)medianWall[0] / (double)medianWall[1], (double)Median(pairRatio, runs) / 1000.0,
+         (double)medianCpu[0] / (double)(medianCpu[1] > 0 ? medianCpu[1] : 1),
+         (double)medianMemory[0] / (double)medianMemory[1]);
+  return 0;
+}
