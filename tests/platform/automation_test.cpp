@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <map>
 #include <vector>
 
@@ -15,32 +13,33 @@
 
 namespace {
 
-// Code page 932 to UTF-8 as a real system converts it: U+FFFD for a byte
-// that does not decode.
-std::string Cp932ToUtf8(std::string_view text) {
-  iconv_t converter = iconv_open("UTF-8", "CP932");
-  std::string out;
-  const char* in = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    char chunk[64];
-    char* outPointer = chunk;
-    std::size_t outLeft = sizeof chunk;
-    const std::size_t done = iconv(converter, const_cast<char**>(&in), &left, &outPointer, &outLeft);
-    out.append(chunk, static_cast<std::size_t>(outPointer - chunk));
-    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      out += "\xEF\xBF\xBD";
-      ++in;
-      --left;
-    }
-  }
-  iconv_close(converter);
-  return out;
-}
-
 std::string Table(std::uint16_t id) {
   const StringTableEntry* entry = FindStringTableEntry(id);
   return entry != nullptr ? std::string(entry->text, entry->length) : std::string();
+}
+
+// The scripted system's conversion to UTF-8: the texts the tests show,
+// spelled out; ASCII as it is; any other byte U+FFFD, as a real system
+// writes a byte that does not decode. Tests check that the layer passes on
+// what the system converted, not the conversion itself.
+std::string FakeUtf8(std::string_view text) {
+  if (text == Table(57344)) return "NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97";
+  if (text == Table(1024)) return "\xE3\x81\x93\xE3\x81\xAE\xE3\x82\xB5\xE3\x83\x96 PROGRAM-1024";
+  const std::map<std::string_view, const char*> pairs = {{"\x8F\x88", "\xE5\x87\xA6"},
+                                                         {"\x97\x9D", "\xE7\x90\x86"},
+                                                         {"\x95\x5C", "\xE8\xA1\xA8"}};
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out += text[i];
+    } else if (auto pair = pairs.find(text.substr(i, 2)); pair != pairs.end()) {
+      out += pair->second;
+      ++i;
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+  }
+  return out;
 }
 
 class FakeSystem : public SystemPlatform {
@@ -66,7 +65,7 @@ class FakeSystem : public SystemPlatform {
   }
 
   // --- SystemPlatform ----------------------------------------------------------
-  std::string ToUtf8(std::string_view cp932) override { return Cp932ToUtf8(cp932); }
+  std::string ToUtf8(std::string_view cp932) override { return FakeUtf8(cp932); }
   std::optional<std::string> Environment(const char* name) override {
     const auto found = environment.find(name);
     if (found == environment.end()) return std::nullopt;
@@ -347,7 +346,7 @@ TEST(Transcript, AWholeRunEndsWithTheExitLine) {
   ASSERT_EQ(transcript.size(), 3u);
   EXPECT_EQ(transcript[0], R"({"event":"beep","type":48})");
   EXPECT_EQ(transcript[1], R"({"event":"box","type":48,"caption":")" + kTitleUtf8 +
-                               R"(","text":")" + Cp932ToUtf8(Table(1024)) + R"("})");
+                               R"(","text":")" + FakeUtf8(Table(1024)) + R"("})");
   ExpectExitLine(transcript[2], 0);
 }
 
