@@ -6,7 +6,8 @@
 # So the tests of the Windows build share one Xvfb display, started before
 # them (a CTest fixture) and stopped after them; wine-run.sh hands it to
 # every program that runs in PREFIX. Any Wine session of PREFIX that is
-# already running is ended first, since it may have started without it.
+# already running is ended first, since it may have started without it, and
+# a new one is started on the display and kept for the tests.
 set -eu
 action=$1
 prefix=$2
@@ -46,6 +47,13 @@ case $action in
       sleep 0.1
     done
     echo ":$(head -n1 "$prefix.displayfd") $pid" >"$state"
+    # One Wine session for all the tests, started here on the display and
+    # kept until stop: a session that starts while a test's programs start
+    # can leave a program hanging at its exit, and each start costs a second.
+    # Its own programs (services, the desktop) keep the standard handles of
+    # the program that started them, so they get none of this script's.
+    "${NVKEYCTL_WINESERVER:-wineserver}" -p </dev/null >/dev/null 2>&1
+    "$(dirname "$0")/wine-run.sh" "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
     ;;
   stop)
     stop

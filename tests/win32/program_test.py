@@ -303,6 +303,7 @@ class Unattended(unittest.TestCase):
         exe = self.rig.install()
         go = os.path.join(self.rig.root, "go")
         first, first_transcript = self.rig.start('"%s"' % exe, boxes="file:" + windows_path(go))
+        self.addCleanup(self.release, first, go)
         # The first copy now holds its box until `go` exists.
         wait_for_events(first_transcript, 2)
         self.assertEqual(self.rig.run('"%s" /z' % exe), box(48, TEXT_1039) + EXIT)
@@ -313,6 +314,14 @@ class Unattended(unittest.TestCase):
             pass
         self.rig.finish(first)
         self.assertEqual(read_transcript(first_transcript), box(48, TEXT_1024) + EXIT)
+
+
+    def release(self, process, go):
+        """Lets a copy that waits for `go` end, should the test stop early."""
+        if process.poll() is None:
+            with open(go, "w", encoding="ascii"):
+                pass
+            process.communicate(timeout=RUN_TIMEOUT)
 
 
 def add_scenario_tests():
@@ -359,9 +368,18 @@ class OnDisplay(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         return json.loads(result.stdout.decode("utf-8"))
 
+    def close_box(self, process):
+        """Closes the box of a copy that still shows one, should the test
+        stop early: a box left open would be found by the next test."""
+        if process.poll() is None:
+            subprocess.run([WINE_RUN, PREFIX, os.path.join(HELPERS, "press_ok.exe"), TITLE],
+                           capture_output=True, timeout=RUN_TIMEOUT)
+            process.communicate(timeout=RUN_TIMEOUT)
+
     def test_box_shows_dialog_colours_and_closes_with_ok(self):
         exe = self.rig.install()
         process, transcript = self.rig.start('"%s"' % exe, boxes="gui")
+        self.addCleanup(self.close_box, process)
         seen = self.press_ok(describe_only=True)
         self.assertEqual(seen["text"], TEXT_1024)
 
@@ -394,6 +412,7 @@ class OnDisplay(unittest.TestCase):
     def test_second_copy_brings_first_copys_box_forward(self):
         exe = self.rig.install()
         first, first_transcript = self.rig.start('"%s"' % exe, boxes="gui")
+        self.addCleanup(self.close_box, first)
         self.press_ok(describe_only=True)
         # The same program file again, with a command line it never reads:
         # the box titled with the application title is found and activated.
