@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""Turns the results of scripts/bench.sh into the figures of docs/performance.md.
+
+    write_figures.py RESULTS_DIR [DOCS_FILE]
+
+Prints the figures (Markdown). With DOCS_FILE, also puts them in that file in
+place of what stands between its BEGIN and END markers.
+"""
+import glob
+import json
+import os
+import re
+import sys
+
+BEGIN = "<!-- figures: begin (written by scripts/bench.sh) -->"
+END = "<!-- figures: end -->"
+
+# Targets of the end-to-end run without trace, as ratios to the floor.
+INSTRUCTION_TARGET = 2.0
+WALL_TARGET = 1.15
+MEMORY_TARGET = 1.2
+# Targets of the profile read, as ratios.
+READ_ONCE_TARGET = 2.0
+
+CASES = [
+    ("plain", "`nvkeyctl '/i\"/bin/true\"'`, profile present"),
+    ("trace", "`nvkeyctl /z '/i\"/bin/true\"'`: trace on, seven boxes"),
+    ("missing", "`nvkeyctl '/umissing.ini /i\"/bin/true\"'`: no such profile"),
+]
+
+# Inclusive instruction counts worth showing, in the order of a run.
+PHASES = [
+    ("_dl_start", "the dynamic loader: mapping libc, relocating"),
+    ("__libc_start_main", "from libc's start to the end of main"),
+    ("main", "main: the whole program"),
+    ("PosixPlatform::PosixPlatform", "platform start-up: command line, own path, lock"),
+    ("setlocale", "setlocale"),
+    ("RunProgram", "the run: stages, boxes, start of the installer"),
+    ("Processor::ReadCommandLine", "command-line stage (switch parser)"),
+    ("Processor::LoadProfile", "profile stage (path, profile read)"),
+    ("ini::GetInt", "profile read (ini::GetInt)"),
+    ("Processor::ExecProgram", "installer launch, all of it"),
+    ("posix::StartDetached", "posix_spawn and its set-up"),
+    ("MessageReporter::TraceValue", "trace boxes"),
+    ("iconv_open", "iconv_open"),
+]
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def verdict(ok):
+    return "met" if ok else "**missed**"
+
+
+def pair_figures(results, name):
+    text = read(os.path.join(results, "pair." + name))
+    figures = {}
+    for line in text.splitlines():
+        key, *fields = line.split()
+        figures[key] = {k: float(v) for k, v in (f.split("=") for f in fields)}
+    return figures
+
+
+def instruction_counts(results, name):
+    counts = [int(x) for x in read(os.path.join(results, "instructions." + name)).split()]
+    return counts
+
+
+def inclusive(results, name):
+    """Inclusive instruction counts by function name (first seen wins)."""
+    found = {}
+    path = os.path.join(results, "annotate.%s.txt" % name)
+    if not os.path.exists(path):
+        return found
+    for line in read(path).splitlines():
+        m = re.match(r"\s*([\d,]+) \([\s\d.]+%\)\s+(\S+?):(.*) \[", line)
+        if not m:
+            continue
+        count = int(m.group(1).replace(",", ""))
+        function = m.group(3)
+        base = function.split("(")[0].split("'")[0].split("@")[0]
+        for phase, _ in PHASES:
+            if base == phase or base.endswith(" " + phase):
+                found.setdefault(phase, count)
+    return found
+
+
+def end_to_end(results, out):
+    floor_counts = instruction_counts(results, "floor")
+    floor = floor_counts[0]
+    pairs = {name: pair_figures(results, name) for name, _ in CASES}
+    out.append("### End to end (native, no display, `NVKEYCTL_BOXES=none`)\n")
+    out.append("| run | instructions | × floor | wall, median | × floor | paired × | CPU, median | × floor | peak memory | × floor |")
+    out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    b = pairs["plain"]["b"]
+    out.append("| floor: `bench/min_launcher.c` | %s | 1.00 | %.3f ms | 1.00 | 1.00 | %.3f ms | 1.00 | %d KB | 1.00 |"
+               % (format(floor, ","), b["median_ns"] / 1e6, b["cpu_ns"] / 1e6, b["maxrss_kb"]))
+    for name, label in CASES:
+        count = instruction_counts(results, name)[0]
+        a, b, r = pairs[name]["a"], pairs[name]["b"], pairs[name]["ratio"]
+        out.append("| %s | %s | %.2f | %.3f ms | %.3f | %.3f | %.3f ms | %.2f | %d KB | %.2f |"
+                   % (label, format(count, ","), count / floor, a["median_ns"] / 1e6, r["time"],
+                      r["paired"], a["cpu_ns"] / 1e6, r["cpu"], a["maxrss_kb"], r["maxrss"]))
+    out.append("")
+    spread = []
+    for name in ["floor"] + [n for n, _ in CASES]:
+        counts = instruction_counts(results, name)
+        spread.append("%s %s" % (name, " / ".join(format(c, ",") for c in counts)))
+    out.append("Instructions of three callgrind runs each: " + "; ".join(spread) + ".")
+    runs = int(read(os.path.join(results, "runs")).strip()) if os.path.exists(
+        os.path.join(results, "runs")) else None
+    if runs:
+        out.append("Wall time, CPU time and memory: medians of %d paired runs each (each run of the "
+                   "program next to one of the floor, in alternating order); the floor's figures in "
+                   "its row are those of the pairs with the first run." % runs)
+    out.append("")
+
+    plain = pairs["plain"]
+    count = instruction_counts(results, "plain")[0]
+    out.append("Targets of the run without trace:\n")
+    out.append("| target | figure | |")
+    out.append("|---|---:|---|")
+    out.append("| instructions at most %.1f × the floor | %.2f × | %s |"
+               % (INSTRUCTION_TARGET, count / floor, verdict(count / floor <= INSTRUCTION_TARGET)))
+    out.append("| median wall time at most %.2f × the floor's | %.3f × (paired: %.3f ×) | %s |"
+               % (WALL_TARGET, plain["ratio"]["time"], plain["ratio"]["paired"],
+                  verdict(plain["ratio"]["time"] <= WALL_TARGET)))
+    out.append("| peak memory at most %.1f × the floor's | %.2f × | %s |"
+               % (MEMORY_TARGET, plain["ratio"]["maxrss"],
+                  verdict(plain["ratio"]["maxrss"] <= MEMORY_TARGET)))
+    out.append("")
+
+    # Libraries the run without boxes loaded, and calls into the converters.
+    loaded = []
+    for path in sorted(glob.glob(os.path.join(results, "ld.plain.*"))):
+        text = read(path)
+        if "needed by /bin/true" in text:
+            continue  # the started program's own
+        for m in re.finditer(r"file=(\S+) \[\d+\];\s+(needed by|dynamically loaded by)", text):
+            if m.group(1) not in loaded:
+                loaded.append(m.group(1))
+    out.append("Libraries that the run without trace loaded (`LD_DEBUG=files`): %s."
+               % ", ".join("`%s`" % name for name in loaded))
+    gui = [n for n in loaded if re.search(r"gtk|gdk|gio|glib|gobject|X11|xcb|cairo|pango", n)]
+    out.append("GUI or X libraries among them: %s." % (", ".join(gui) if gui else "none"))
+    for name in ("plain", "trace"):
+        path = os.path.join(results, "ltrace." + name)
+        calls = {"setlocale": 0, "iconv_open": 0, "dlopen": 0}
+        for line in read(path).splitlines():
+            m = re.search(r"->(\w+)\(", line)
+            if m and m.group(1) in calls:
+                calls[m.group(1)] += 1
+        out.append("Calls (`ltrace`) in the run %s: %s."
+                   % ("without trace" if name == "plain" else "with trace",
+                      ", ".join("%s %d" % (k, v) for k, v in calls.items())))
+    out.append("")
+
+    out.append("Where the instructions go (callgrind, inclusive counts of one run):\n")
+    names = ["floor"] + [n for n, _ in CASES]
+    found = {n: inclusive(results, n) for n in names}
+    out.append("| part | " + " | ".join(names) + " |")
+    out.append("|---|" + "---:|" * len(names))
+    total = {n: instruction_counts(results, n)[0] for n in names}
+    out.append("| the whole process | " + " | ".join(format(total[n], ",") for n in names) + " |")
+    for phase, label in PHASES:
+        if not any(phase in found[n] for n in names):
+            continue
+        cells = [format(found[n][phase], ",") if phase in found[n] else "" for n in names]
+        out.append("| %s (`%s`) | %s |" % (label, phase, " | ".join(cells)))
+    out.append("")
+
+
+def benchmark_rows(path):
+    data = json.loads(read(path))
+    return data["benchmarks"], data.get("context", {})
+
+
+def switch_parser(results, out):
+    path = os.path.join(results, "switch_parser.json")
+    if not os.path.exists(path):
+        return
+    rows, _ = benchmark_rows(path)
+    out.append("### Switch parser: all lookups of a run (Setup, TestSwitch, two GetSwitchValue)\n")
+    families = {}
+    fits = {}
+    for row in rows:
+        name = row["name"]
+        family = name.split("/")[0]
+        if name.endswith("_BigO"):
+            fits.setdefault(family[:-5], {})["BigO"] = row
+        elif name.endswith("_RMS"):
+            fits.setdefault(family[:-4], {})["RMS"] = row
+        elif row.get("run_type") == "iteration" and "error_occurred" not in row:
+            families.setdefault(family, []).append(row)
+        elif row.get("error_occurred"):
+            out.append("**%s: %s**" % (name, row.get("error_message")))
+    labels = {"BM_ManySwitches": "many switches (a thousand at 32767 bytes)",
+              "BM_OneLongSwitch": "one switch whose quoted value fills the line"}
+    for family, items in families.items():
+        out.append("%s:\n" % labels.get(family, family))
+        out.append("| bytes | switches | CPU time | ns per byte |")
+        out.append("|---:|---:|---:|---:|")
+        per_byte = []
+        for row in items:
+            size = int(row["name"].split("/")[1])
+            cpu_ns = row["cpu_time"] * {"us": 1e3, "ms": 1e6, "ns": 1.0, "s": 1e9}[row["time_unit"]]
+            per_byte.append(cpu_ns / size)
+            switches = int(row["switches"]) if "switches" in row else 1
+            out.append("| %d | %d | %.1f µs | %.1f |" % (size, switches, cpu_ns / 1e3, cpu_ns / size))
+        fit = fits.get(family, {})
+        big_o = fit.get("BigO", {})
+        rms = fit.get("RMS", {})
+        spread = max(per_byte) / min(per_byte)
+        out.append("")
+        out.append("Google Benchmark's fit: %s, RMS %.0f %%; the cost per byte varies by %.2f × "
+                   "across the sizes (linear: %s)."
+                   % ({"N": "O(N)", "lgN": "O(log N)", "NlgN": "O(N log N)", "N^2": "O(N²)",
+                       "N^3": "O(N³)", "1": "O(1)"}.get(big_o.get("big_o", "?"), big_o.get("big_o", "?")),
+                      rms.get("rms", 0) * 100, spread, verdict(spread <= 1.5)))
+        out.append("")
+
+
+def profile_read(results, out):
+    path = os.path.join(results, "profile_read.json")
+    if not os.path.exists(path):
+        return
+    rows, _ = benchmark_rows(path)
+    times = {}
+    counters = {}
+    for row in rows:
+        if row.get("run_type") != "iteration" or row.get("error_occurred"):
+            if row.get("error_occurred"):
+                out.append("**%s: %s**" % (row["name"], row.get("error_message")))
+            continue
+        unit = {"us": 1e3, "ms": 1e6, "ns": 1.0, "s": 1e9}[row["time_unit"]]
+        times[row["name"].split("/")[0]] = row["real_time"] * unit
+        counters[row["name"].split("/")[0]] = row
+    out.append("### Profile read: the integer entry at the end of a 10 MB profile\n")
+    labels = [("BM_ReadOnce", "reading the file once (open, `read()` into a buffer, close)"),
+              ("BM_IniGetInt", "`ini::GetInt` (the program's profile read)"),
+              ("BM_InihParse", "inih (`ini_parse`, Debian's libinih-dev)")]
+    once = times.get("BM_ReadOnce")
+    out.append("| what | time, mean | × reading once |")
+    out.append("|---|---:|---:|")
+    for key, label in labels:
+        if key in times:
+            out.append("| %s | %.2f ms | %.2f |" % (label, times[key] / 1e6, times[key] / once))
+    out.append("")
+    if "BM_IniGetInt" in times and once:
+        ratio = times["BM_IniGetInt"] / once
+        out.append("Targets: at most %.1f × reading the file once: %.2f ×, %s; faster than inih: "
+                   "%.2f × inih's time, %s."
+                   % (READ_ONCE_TARGET, ratio, verdict(ratio <= READ_ONCE_TARGET),
+                      times["BM_IniGetInt"] / times["BM_InihParse"],
+                      verdict(times["BM_IniGetInt"] < times["BM_InihParse"])))
+        out.append("")
+
+
+def machine(results, out):
+    path = os.path.join(results, "machine")
+    if os.path.exists(path):
+        out.append("Machine of this run: " + read(path).strip() + "\n")
+
+
+def main():
+    results = sys.argv[1]
+    out = [BEGIN, ""]
+    machine(results, out)
+    end_to_end(results, out)
+    switch_parser(results, out)
+    profile_read(results, out)
+    out.append(END)
+    figures = "\n".join(out) + "\n"
+    sys.stdout.write(figures)
+    if len(sys.argv) > 2:
+        docs = sys.argv[2]
+        text = read(docs) if os.path.exists(docs) else BEGIN + "\n" + END + "\n"
+        if BEGIN in text and END in text:
+            head = text[: text.index(BEGIN)]
+            tail = text[text.index(END) + len(END):]
+            if tail.startswith("\n"):
+                tail = tail[1:]
+            text = head + figures + tail
+        else:
+            text = text.rstrip("\n") + "\n\n" + figures
+        with open(docs, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()

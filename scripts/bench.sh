@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a Release tree and runs them all: the program end
+# to end against a minimal launcher, the switch parser by size of the command
+# line, and a profile read against reading the file once and against inih.
+# Prints the figures and writes them into docs/performance.md, between its
+# "figures" markers. Not part of the test suite.
+#
+#   scripts/bench.sh [extra cmake configure arguments...]
+#
+# BENCH_RUNS      paired runs for wall time and memory (default 2000)
+# BENCH_BUILD_DIR the Release tree (default build-bench)
+# BENCH_NO_DOCS=1 print the figures, leave docs/performance.md as it is
+#
+# Needs: cmake, g++, libbenchmark-dev, libinih-dev, valgrind, ltrace, python3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BENCH_BUILD_DIR:-build-bench}
+runs=${BENCH_RUNS:-2000}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNVKEYCTL_BENCH=ON -DNVKEYCTL_TESTS=OFF "$@" >/dev/null
+cmake --build "$build" -j"$jobs" >/dev/null
+
+results=$build/bench-results
+rm -rf "$results"
+mkdir -p "$results/run"
+results=$(cd "$results" && pwd)
+bench=$(cd "$build/bench" && pwd)
+
+# The program runs from a folder of its own, beside its default profile, which
+# is there and leaves trace off.
+cp "$build/nvkeyctl" "$results/run/nvkeyctl"
+printf '[SETTINGS]\r\nNVKeyCtlDebug=0\r\n' >"$results/run/norvella.ini"
+program=$results/run/nvkeyctl
+echo "$runs" >"$results/runs"
+{
+  printf '%s, %s CPUs (%s), load average %s; ' "$(uname -sr)" "$(nproc)" \
+    "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '%s, commit %s\n' "$(g++ --version | head -1)" "$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+} >"$results/machine"
+
+# Every run sees the same small environment: no display, boxes answered at once.
+quiet=(env -i PATH=/usr/bin:/bin HOME="$HOME" LANG=C.UTF-8 NVKEYCTL_BOXES=none)
+
+declare -A case_args
+case_args[plain]='/i"/bin/true"'
+case_args[trace]='/z /i"/bin/true"'
+case_args[missing]='/umissing.ini /i"/bin/true"'
+cases=(plain trace missing)
+
+# Instructions (callgrind): three runs each, to show that the count holds.
+instructions() {  # name command...
+  local name=$1
+  shift
+  for i in 1 2 3; do
+    "${quiet[@]}" valgrind --tool=callgrind --callgrind-out-file="$results/callgrind.$name.$i" \
+      "$@" 2>"$results/callgrind.$name.$i.log"
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$results/callgrind.$name.$i.log" >>"$results/instructions.$name"
+  done
+  callgrind_annotate --inclusive=yes "$results/callgrind.$name.1" >"$results/annotate.$name.txt" 2>/dev/null
+}
+echo "bench: instructions (callgrind)" >&2
+instructions floor "$bench/min_launcher"
+for name in "${cases[@]}"; do
+  # shellcheck disable=SC2086 # the switches are split as a shell user would type them
+  instructions "$name" "$program" ${case_args[$name]}
+done
+
+# Wall time, CPU time and peak memory: paired, interleaved runs.
+for name in "${cases[@]}"; do
+  echo "bench: wall time and memory, $name ($runs pairs)" >&2
+  # shellcheck disable=SC2086
+  "${quiet[@]}" "$bench/spawn_pair" "$runs" -- "$program" ${case_args[$name]} -- "$bench/min_launcher" \
+    >"$results/pair.$name"
+done
+
+# What a run without boxes loads and converts.
+echo "bench: libraries and conversions" >&2
+"${quiet[@]}" LD_DEBUG=files LD_DEBUG_OUTPUT="$results/ld.plain" "$program" '/i"/bin/true"'
+"${quiet[@]}" ltrace -e 'setlocale+iconv_open+dlopen' -o "$results/ltrace.plain" "$program" '/i"/bin/true"'
+"${quiet[@]}" ltrace -e 'setlocale+iconv_open+dlopen' -o "$results/ltrace.trace" "$program" /z '/i"/bin/true"'
+
+# The switch parser.
+echo "bench: switch parser" >&2
+"$bench/switch_parser_bench" --benchmark_out="$results/switch_parser.json" --benchmark_out_format=json \
+  >/dev/null
+
+# The profile read.
+if [ -x "$bench/profile_read_bench" ]; then
+  echo "bench: profile read" >&2
+  "$bench/profile_read_bench" --benchmark_out="$results/profile_read.json" \
+    --benchmark_out_format=json >/dev/null
+fi
+
+docs=docs/performance.md
+[ "${BENCH_NO_DOCS:-0}" = 1 ] && docs=
+python3 bench/write_figures.py "$results" ${docs:+"$docs"}
