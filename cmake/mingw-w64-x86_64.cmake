@@ -20,6 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every program is linked statically, so that it runs on a clean Windows
 # without the compiler's run-time DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# A release build carries no symbols: the program that is deployed.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # Test programs run under Wine, in one Wine prefix inside the build folder
 # that the wrapper sets up on first use (see tests/win32/wine-run.sh).
