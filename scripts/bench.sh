@@ -83,13 +83,13 @@ echo "bench: libraries and conversions" >&2
 # The switch parser.
 echo "bench: switch parser" >&2
 "$bench/switch_parser_bench" --benchmark_out="$results/switch_parser.json" --benchmark_out_format=json \
-  >/dev/null
+  >"$results/switch_parser.txt" 2>&1
 
 # The profile read.
 if [ -x "$bench/profile_read_bench" ]; then
   echo "bench: profile read" >&2
   "$bench/profile_read_bench" --benchmark_out="$results/profile_read.json" \
-    --benchmark_out_format=json >/dev/null
+    --benchmark_out_format=json >"$results/profile_read.txt" 2>&1
 fi
 
 docs=docs/performance.md

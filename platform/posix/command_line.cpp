@@ -14,7 +14,7 @@ std::string JoinArguments(const std::vector<std::string_view>& arguments) {
 }
 
 std::optional<std::string> CommandLineText(const std::vector<std::string_view>& arguments,
-                                           const std::string& codeset) {
+                                           const Codeset& codeset) {
   std::optional<std::string> text = HeldAsCp932(JoinArguments(arguments), codeset);
   if (text && text->size() > kMaxCommandLineBytes) return std::nullopt;
   return text;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/codeset.h"
+
 namespace posix {
 
 // The longest command line Windows can hand a program, in bytes; the POSIX
@@ -21,6 +23,6 @@ std::string JoinArguments(const std::vector<std::string_view>& arguments);
 // page 932; nullopt when it cannot be held: bytes invalid in `codeset`, a
 // character code page 932 lacks, or more than kMaxCommandLineBytes bytes.
 std::optional<std::string> CommandLineText(const std::vector<std::string_view>& arguments,
-                                           const std::string& codeset);
+                                           const Codeset& codeset);
 
 }  // namespace posix

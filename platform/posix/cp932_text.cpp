@@ -73,11 +73,11 @@ std::optional<std::string> Convert(std::string_view text, const char* to, const 
   return out;
 }
 
-std::optional<std::string> HeldAsCp932(std::string_view text, const std::string& codeset) {
+std::optional<std::string> HeldAsCp932(std::string_view text, const Codeset& codeset) {
   if (IsAscii(text)) return std::string(text);
-  std::optional<std::string> cp932 = Convert(text, kCp932, codeset.c_str());
+  std::optional<std::string> cp932 = Convert(text, kCp932, codeset.Name());
   if (!cp932) return std::nullopt;
-  const std::optional<std::string> back = Convert(*cp932, codeset.c_str(), kCp932);
+  const std::optional<std::string> back = Convert(*cp932, codeset.Name(), kCp932);
   if (!back || *back != text) return std::nullopt;
   return cp932;
 }

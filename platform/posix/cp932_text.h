@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/codeset.h"
+
 namespace posix {
 
 inline constexpr const char* kCp932 = "CP932";
@@ -34,7 +36,7 @@ std::optional<std::string> Convert(std::string_view text, const char* to, const 
 
 // `text` of encoding `codeset` as code page 932, when code page 932 holds
 // every character of it: each converts to code page 932 and back to itself.
-std::optional<std::string> HeldAsCp932(std::string_view text, const std::string& codeset);
+std::optional<std::string> HeldAsCp932(std::string_view text, const Codeset& codeset);
 
 // Code page 932 bytes as UTF-8; each byte that does not begin a valid
 // character becomes U+FFFD and the conversion goes on after it.

@@ -44,9 +44,11 @@ std::optional<std::string> PosixToDosSeparators(std::string_view posixPath) {
   return out;
 }
 
-std::optional<std::string> NativePath(std::string_view dosPath, const std::string& codeset) {
+std::optional<std::string> NativePath(std::string_view dosPath, const Codeset& codeset) {
   if (NamesDrive(dosPath)) return std::nullopt;
-  return Convert(DosToPosixSeparators(dosPath), codeset.c_str(), kCp932);
+  std::string path = DosToPosixSeparators(dosPath);
+  if (IsAscii(path)) return path;
+  return Convert(path, codeset.Name(), kCp932);
 }
 
 }  // namespace posix

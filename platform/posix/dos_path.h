@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/codeset.h"
+
 namespace posix {
 
 // True when `dosPath` begins with a drive letter and a colon ("D:\SETUP",
@@ -27,6 +29,6 @@ std::optional<std::string> PosixToDosSeparators(std::string_view posixPath);
 // The native path (locale's encoding) that a code page 932 DOS path names;
 // nullopt when it names nothing here: a drive letter, or a character the
 // locale's encoding cannot hold.
-std::optional<std::string> NativePath(std::string_view dosPath, const std::string& codeset);
+std::optional<std::string> NativePath(std::string_view dosPath, const Codeset& codeset);
 
 }  // namespace posix

@@ -16,7 +16,7 @@ std::optional<std::string> ExecutableRealPath() {
   return path;
 }
 
-std::optional<std::string> DosModulePath(const std::string& nativePath, const std::string& codeset) {
+std::optional<std::string> DosModulePath(const std::string& nativePath, const Codeset& codeset) {
   const std::optional<std::string> cp932 = HeldAsCp932(nativePath, codeset);
   if (!cp932) return std::nullopt;
   return PosixToDosSeparators(*cp932);

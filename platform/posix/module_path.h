@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/codeset.h"
+
 namespace posix {
 
 // The real path (native) of the running executable, or nullopt.
@@ -12,6 +14,6 @@ std::optional<std::string> ExecutableRealPath();
 // A native absolute path as the DOS path the program's own code sees: code
 // page 932 with backslashes; nullopt when it cannot be so without change (a
 // character code page 932 lacks, a backslash in a name).
-std::optional<std::string> DosModulePath(const std::string& nativePath, const std::string& codeset);
+std::optional<std::string> DosModulePath(const std::string& nativePath, const Codeset& codeset);
 
 }  // namespace posix

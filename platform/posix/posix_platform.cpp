@@ -2,7 +2,6 @@
 // instance lock.
 #include "platform/posix/posix_platform.h"
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -15,11 +14,15 @@
 
 namespace {
 constexpr const char* kFallbackLockParent = "/tmp";
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
 }
+}  // namespace
 
 PosixPlatform::PosixPlatform(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  codeset_ = posix::LocaleCodeset();
+  if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) codeset_.Name();
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   commandLine_ = posix::CommandLineText(arguments, codeset_);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/codeset.h"
 #include "platform/posix/gtk_message_box.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/x11_windows.h"
@@ -16,7 +17,10 @@
 
 class PosixPlatform : public SystemPlatform {
  public:
-  // Sets the locale from the environment and takes the command line.
+  // Takes the command line, the program's own path and the instance lock.
+  // The locale is set from the environment at once when there is a display
+  // (the toolkit and Xlib's text conversions follow it), else only when a
+  // text that is not ASCII first needs converting.
   PosixPlatform(int argc, char** argv);
   ~PosixPlatform() override;
 
@@ -67,7 +71,7 @@ class PosixPlatform : public SystemPlatform {
   std::optional<std::string> ProfilePath(const char* dosPath);
   bool BoxesReady();
 
-  std::string codeset_;
+  posix::Codeset codeset_ = posix::Codeset::OfLocale();
   std::optional<std::string> commandLine_;
   std::optional<std::string> modulePath_;  // code page 932, DOS form
   posix::InstanceLock lock_;

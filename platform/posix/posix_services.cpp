@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include "platform/posix/cp932_text.h"
@@ -25,10 +24,6 @@ bool WriteAll(int descriptor, const char* data, std::size_t size) {
   return true;
 }
 
-bool IsUtf8(const std::string& codeset) {
-  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
-}
-
 }  // namespace
 
 std::string PosixPlatform::ToUtf8(std::string_view cp932) { return posix::Cp932ToUtf8(cp932); }
@@ -36,14 +31,14 @@ std::string PosixPlatform::ToUtf8(std::string_view cp932) { return posix::Cp932T
 std::optional<std::string> PosixPlatform::Environment(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
-  if (IsUtf8(codeset_)) return std::string(value);
+  if (posix::IsAscii(value) || codeset_.IsUtf8()) return std::string(value);
   // Bytes the locale cannot read are kept as they are rather than lost.
-  return posix::Convert(value, posix::kUtf8, codeset_.c_str()).value_or(value);
+  return posix::Convert(value, posix::kUtf8, codeset_.Name()).value_or(value);
 }
 
 std::string PosixPlatform::NativeFromUtf8(const std::string& utf8) {
-  if (IsUtf8(codeset_)) return utf8;
-  return posix::Convert(utf8, codeset_.c_str(), posix::kUtf8).value_or(utf8);
+  if (posix::IsAscii(utf8) || codeset_.IsUtf8()) return utf8;
+  return posix::Convert(utf8, codeset_.Name(), posix::kUtf8).value_or(utf8);
 }
 
 bool PosixPlatform::AppendLine(const std::string& path, const std::string& line) {

@@ -107,7 +107,7 @@ LocatedFile LocateFile(const std::string& file, const std::string& directory,
 }
 
 std::uint16_t ShellStart(const char* file, const char* parameters, const char* directory,
-                         const std::string& codeset) {
+                         const Codeset& codeset) {
   const std::string_view dosFile = file != nullptr ? file : "";
   const std::string_view dosDirectory = directory != nullptr ? directory : "";
 
@@ -132,7 +132,11 @@ std::uint16_t ShellStart(const char* file, const char* parameters, const char* d
 
   std::vector<std::string> arguments{located.path};
   for (const std::string& argument : SplitWindowsArguments(parameters != nullptr ? parameters : "")) {
-    std::optional<std::string> native = Convert(argument, codeset.c_str(), kCp932);
+    if (IsAscii(argument)) {
+      arguments.push_back(argument);
+      continue;
+    }
+    std::optional<std::string> native = Convert(argument, codeset.Name(), kCp932);
     if (!native) return shell_error::kInvalidData;
     arguments.push_back(std::move(*native));
   }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/posix/codeset.h"
+
 namespace posix {
 
 struct LocatedFile {
@@ -29,7 +31,7 @@ LocatedFile LocateFile(const std::string& file, const std::string& directory,
 // Starts `file` as described above. `codeset` is the locale's encoding.
 // Answers shell_error::kStarted, or the shell's error number.
 std::uint16_t ShellStart(const char* file, const char* parameters, const char* directory,
-                         const std::string& codeset);
+                         const Codeset& codeset);
 
 // The executable `name` along `searchPath`, or empty.
 std::string FindProgram(const std::string& name, const std::string& searchPath);
