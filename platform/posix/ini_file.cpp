@@ -1,5 +1,6 @@
 #include "platform/posix/ini_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -47,6 +48,45 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 std::string BaseNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of a new file beside the profile `base`: "." base "." pid "." count.
+std::string TemporaryName(const std::string& base, pid_t process, unsigned count) {
+  return "." + base + "." + std::to_string(process) + "." + std::to_string(count);
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+  if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base ||
+      name[base.size() + 1] != '.') {
+    return false;
+  }
+  const std::string_view rest = name.substr(base.size() + 2);
+  const std::size_t dot = rest.find('.');
+  return dot != std::string_view::npos && IsDigits(rest.substr(0, dot)) &&
+         IsDigits(rest.substr(dot + 1));
+}
+
+// Removes the new files of writers that died before their rename: they wrote
+// them under the lock this writer holds now, so none of them is in use.
+void RemoveLeftovers(const FolderLock& folder, const std::string& base) {
+  const int listing = dup(folder.descriptor());
+  if (listing < 0) return;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    close(listing);
+    return;
+  }
+  rewinddir(entries);
+  while (const dirent* entry = readdir(entries)) {
+    if (IsTemporaryName(entry->d_name, base)) {
+      (void)unlinkat(folder.descriptor(), entry->d_name, 0);
+    }
+  }
+  closedir(entries);
 }
 
 }  // namespace
@@ -141,12 +181,12 @@ FolderLock::~FolderLock() {
 bool Replace(const std::string& path, std::string_view bytes, const struct stat* existing,
              const FolderLock& folder) {
   static unsigned counter = 0;
-  const std::string stem = FolderOf(path) + "/." + BaseNameOf(path) + "." +
-                           std::to_string(getpid()) + ".";
+  const std::string base = BaseNameOf(path);
+  RemoveLeftovers(folder, base);
   std::string temporary;
   int created = -1;
   for (int attempt = 0; attempt < kTemporaryNameAttempts && created < 0; ++attempt) {
-    temporary = stem + std::to_string(counter++);
+    temporary = FolderOf(path) + "/" + TemporaryName(base, getpid(), counter++);
     created = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                    existing != nullptr ? 0600 : 0666);
     if (created < 0 && errno != EEXIST) return false;

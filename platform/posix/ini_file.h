@@ -57,7 +57,9 @@ class FolderLock {
 // flushes it to disk, renames it over the old one and flushes the folder.
 // The new file keeps the mode and, where allowed, the owner of `existing`;
 // without one it gets the mode a new file gets (0666 less the umask). On
-// failure the old file is as it was and nothing is left beside it.
+// failure the old file is as it was and nothing is left beside it. New files
+// left by writers of the same file that were killed before their rename
+// (only the holder of the folder's lock writes one) are removed first.
 bool Replace(const std::string& path, std::string_view bytes, const struct stat* existing,
              const FolderLock& folder);
 

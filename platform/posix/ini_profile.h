@@ -9,7 +9,8 @@
 namespace ini {
 
 // As GetPrivateProfileString: copies the entry's value (or `defaultText`)
-// into `buffer` of `size` bytes and answers the bytes copied.
+// into `buffer` of `size` bytes, cut between characters, and answers the
+// bytes copied. A null section or entry answers 0 with an empty buffer.
 int GetString(const char* section, const char* entry, const char* defaultText, char* buffer,
               int size, const std::string& path);
 
@@ -18,12 +19,17 @@ std::uint32_t GetInt(const char* section, const char* entry, int defaultValue,
                      const std::string& path);
 
 // As WritePrivateProfileString: writes `value`, or deletes the entry when it
-// is null; nonzero when done. Never leaves a half-written file.
+// is null; nonzero when done. Never leaves a half-written file. Answers 0 and
+// changes nothing when the file cannot be written, and when the text would
+// not read back as that entry (a line break in a name or value, an entry name
+// that makes the line another entry or a section header).
 int WriteString(const char* section, const char* entry, const char* value,
                 const std::string& path);
 
-// Where the system profile lives: $XDG_CONFIG_HOME/nvkeyctl/win.ini, else
-// $HOME/.config/nvkeyctl/win.ini.
+// Where the system profile lives: $XDG_CONFIG_HOME/nvkeyctl/win.ini when that
+// variable holds an absolute path, else $HOME/.config/nvkeyctl/win.ini (the
+// home folder from the user database when HOME is unset). Its folder is made
+// on the first write.
 std::string SystemProfilePath();
 
 }  // namespace ini

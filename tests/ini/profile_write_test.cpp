@@ -180,5 +180,25 @@ TEST(ProfileWriteFile, MakesTheTargetOfADanglingLink) {
   EXPECT_EQ(ReadBytes(folder / "target.ini"), "[S]\r\nk=v\r\n");
 }
 
+// A writer killed before its rename leaves its new file; the next writer
+// removes such files of this profile, and nothing else.
+TEST(ProfileWriteFile, RemovesNewFilesThatKilledWritersLeft) {
+  TempFolder folder;
+  const std::string path = folder / "profile.ini";
+  ASSERT_TRUE(WriteBytes(path, "[S]\r\nk=1\r\n"));
+  const std::vector<std::string> leftovers = {".profile.ini.4242.0", ".profile.ini.1.17"};
+  const std::vector<std::string> others = {".profile.ini.bak", ".profile.ini.12.x",
+                                           ".other.ini.4242.0", "profile.ini.4242.0"};
+  for (const std::string& name : leftovers) ASSERT_TRUE(WriteBytes(folder / name, "[S]\r\n"));
+  for (const std::string& name : others) ASSERT_TRUE(WriteBytes(folder / name, "kept"));
+
+  ASSERT_EQ(ini::WriteString("S", "k", "2", path), 1);
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=2\r\n");
+  for (const std::string& name : leftovers) {
+    EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+  }
+  for (const std::string& name : others) EXPECT_EQ(ReadBytes(folder / name), "kept") << name;
+}
+
 }  // namespace
 }  // namespace ini_cases
