@@ -65,8 +65,7 @@ void MessageReporter::FormatResourceText(Text& out, std::uint16_t id, const Text
   Format(out, id, arguments, 2);
 }
 
-void MessageReporter::Format(Text& out, std::uint16_t id, const Text* const* arguments,
-                             int count) {
+void MessageReporter::Format(Text& out, std::uint16_t id, const Text* const* arguments, int count) {
   Text pattern;
   LoadStringText(pattern, id);
   if (pattern.IsEmpty()) return;

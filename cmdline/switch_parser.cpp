@@ -132,8 +132,7 @@ std::int16_t SwitchParser::NextArgument(Text& value) { return ScanArgument(value
 std::int16_t SwitchParser::ScanArgument(Text& value, std::int16_t fromStart) {
   try {
     std::int16_t isSwitch = 0;
-    std::int16_t found =
-        fromStart != 0 ? FirstToken(value, isSwitch) : NextToken(value, isSwitch);
+    std::int16_t found = fromStart != 0 ? FirstToken(value, isSwitch) : NextToken(value, isSwitch);
     while (found != 0 && isSwitch != 0) found = NextToken(value, isSwitch);
     if (found != 0) return 1;
     value.Empty();
@@ -152,8 +151,7 @@ std::int16_t SwitchParser::NextToken(Text& token, std::int16_t& isSwitch) {
   return ScanToken(token, isSwitch, 0);
 }
 
-std::int16_t SwitchParser::ScanToken(Text& token, std::int16_t& isSwitch,
-                                     std::int16_t fromStart) {
+std::int16_t SwitchParser::ScanToken(Text& token, std::int16_t& isSwitch, std::int16_t fromStart) {
   Text c;
   Text openingQuote;
   Text escape;

@@ -45,8 +45,7 @@ class SwitchParser {
   virtual std::int16_t TestSwitch(std::int16_t index, std::int16_t bareOnly);
   // 1 when a switch token with the letter of `letterId` is present; `value`
   // is what follows the letter in the last such token.
-  virtual std::int16_t FindLetterSwitch(std::uint16_t letterId, Text& value,
-                                        std::int16_t foldCase);
+  virtual std::int16_t FindLetterSwitch(std::uint16_t letterId, Text& value, std::int16_t foldCase);
   // 1 with the positional argument at `position` (from 0).
   virtual std::int16_t GetArgument(std::int16_t position, Text& value);
   virtual std::int16_t FirstArgument(Text& value);

@@ -150,7 +150,8 @@ char* Text::GetBuffer(std::int32_t size) {
 
 void Text::ReleaseBuffer(std::int32_t length) noexcept {
   if (data_ == nullptr) return;
-  if (length < 0) length = static_cast<std::int32_t>(strnlen(data_, static_cast<std::size_t>(capacity_)));
+  if (length < 0)
+    length = static_cast<std::int32_t>(strnlen(data_, static_cast<std::size_t>(capacity_)));
   if (length > capacity_) length = capacity_;
   length_ = length;
   data_[length_] = '\0';

@@ -52,9 +52,8 @@ std::int16_t Processor::ExecProgram(const Text& commandLine) {
     reporter.TraceValue(trace_prefix::kShellParameters, shown);
   }
 
-  const std::uint16_t result =
-      CurrentPlatform().ShellExecute(nullptr, program.GetString(), parameters.GetString(),
-                                     directory.GetString(), win::kSwShow);
+  const std::uint16_t result = CurrentPlatform().ShellExecute(
+      nullptr, program.GetString(), parameters.GetString(), directory.GetString(), win::kSwShow);
   if (result > kShellStarted) return 1;
 
   helper.SetNumber(static_cast<std::int16_t>(result));

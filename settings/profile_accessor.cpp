@@ -8,8 +8,7 @@ std::int16_t ProfileAccessor::Initialize() { return 1; }
 void ProfileAccessor::Reset() { fileName.Empty(); }
 
 bool ProfileAccessor::Usable(const Text& section, const Text& entry) const {
-  return (useSystemProfile != 0 || !fileName.IsEmpty()) && !section.IsEmpty() &&
-         !entry.IsEmpty();
+  return (useSystemProfile != 0 || !fileName.IsEmpty()) && !section.IsEmpty() && !entry.IsEmpty();
 }
 
 std::int16_t ProfileAccessor::ReadString(const Text& section, const Text& entry,

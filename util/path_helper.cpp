@@ -47,9 +47,7 @@ bool NeedsSeparator(const Text& directory) {
   return !directory.IsEmpty() && !IsSeparator(directory.ByteAt(LastCharacter(directory)));
 }
 
-bool NeedsDot(const Text& extension) {
-  return !extension.IsEmpty() && extension.ByteAt(0) != '.';
-}
+bool NeedsDot(const Text& extension) { return !extension.IsEmpty() && extension.ByteAt(0) != '.'; }
 
 // Bytes of the path that MakePath composes from these pieces.
 std::int64_t ComposedLength(const Text& drive, const Text& directory, const Text& baseName,

@@ -37,8 +37,7 @@ const Text& TextHelper::SetNumber(std::int16_t value) {
   cursor = -1;
   Text number;
   try {
-    const std::int16_t size =
-        numberBufferSize > kLongestNumber ? numberBufferSize : kLongestNumber;
+    const std::int16_t size = numberBufferSize > kLongestNumber ? numberBufferSize : kLongestNumber;
     char* buffer = number.GetBuffer(size);
     std::snprintf(buffer, static_cast<std::size_t>(size) + 1, "%d", value);
     number.ReleaseBuffer();
