@@ -1,5 +1,6 @@
 #!/bin/sh
-# display.sh start|stop PREFIX: the virtual X display of the Windows tests.
+# display.sh start PREFIX KEEPER | stop PREFIX: the virtual X display of the
+# Windows tests, and the one Wine session that they all run in.
 #
 # A Wine session draws every window of its programs on the display that it
 # was started with, and a program that has no display cannot create windows.
@@ -25,7 +26,7 @@ recorded_xvfb() {
 stop() {
   "${NVKEYCTL_WINESERVER:-wineserver}" -k 2>/dev/null || true
   if recorded_xvfb; then kill "$pid" 2>/dev/null || true; fi
-  rm -f "$state" "$prefix.displayfd"
+  rm -f "$state" "$prefix.displayfd" "$prefix.session-ready"
 }
 
 case $action in
@@ -48,18 +49,32 @@ case $action in
     done
     echo ":$(head -n1 "$prefix.displayfd") $pid" >"$state"
     # One Wine session for all the tests, started here on the display and
-    # kept until stop: a session that starts while a test's programs start
-    # can leave a program hanging at its exit, and each start costs a second.
-    # Its own programs (services, the desktop) keep the standard handles of
-    # the program that started them, so they get none of this script's.
+    # held open by KEEPER (session_keeper.exe) until stop: a session that
+    # starts or ends while a test's programs start can leave one hanging, and
+    # each start costs a second. The session's own programs (services, the
+    # desktop) keep the standard handles of the program that started them, so
+    # they get none of this script's.
+    keeper=$3
+    ready=$prefix.session-ready
+    rm -f "$ready"
     "${NVKEYCTL_WINESERVER:-wineserver}" -p </dev/null >/dev/null 2>&1
-    "$(dirname "$0")/wine-run.sh" "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
+    "$(dirname "$0")/wine-run.sh" "$prefix" "$keeper" "Z:$(echo "$ready" | tr / '\\')" \
+      </dev/null >/dev/null 2>&1 &
+    tries=0
+    while [ ! -e "$ready" ]; do
+      tries=$((tries + 1))
+      if [ $tries -gt 600 ]; then
+        echo "display.sh: the Wine session did not start" >&2
+        exit 1
+      fi
+      sleep 0.1
+    done
     ;;
   stop)
     stop
     ;;
   *)
-    echo "usage: display.sh start|stop PREFIX" >&2
+    echo "usage: display.sh start PREFIX KEEPER | stop PREFIX" >&2
     exit 2
     ;;
 esac

@@ -140,7 +140,11 @@ class Rig:
         return process, transcript
 
     def finish(self, process):
-        out, err = process.communicate(timeout=RUN_TIMEOUT)
+        try:
+            out, err = process.communicate(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the run did not end; Windows programs running:\n"
+                                 + windows_processes()) from None
         if process.returncode != 0:
             raise AssertionError("exit code %d\n%s%s" % (
                 process.returncode, out.decode(errors="replace"), err.decode(errors="replace")))
@@ -163,6 +167,13 @@ class Rig:
             lines = record.read().splitlines()
         return {"directory": lines[0].split("=", 1)[1],
                 "arguments": [line.split("=", 1)[1] for line in lines[1:]]}
+
+
+def windows_processes():
+    """The Windows programs of this machine, for a report on a hung run."""
+    listing = subprocess.run(["ps", "-eo", "pid,etime,args"], capture_output=True,
+                             text=True).stdout
+    return "".join(line + "\n" for line in listing.splitlines() if ".exe" in line)
 
 
 def read_transcript(path):
