@@ -1,0 +1,142 @@
+// The profile reader on any file bytes: the line scanner, the lookup, and
+// the reads through a real file (GetString into buffers of every size, GetInt).
+//
+// Input: a byte choosing the buffer size, then section, entry and value (each
+// ending at a NUL, as the texts a program passes do), then the file's bytes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "platform/posix/ini_code_page.h"
+#include "platform/posix/ini_encoding.h"
+#include "platform/posix/ini_parser.h"
+#include "platform/posix/ini_profile.h"
+#include "platform/posix/ini_writer.h"
+
+namespace {
+
+// The file the reads go through: one per fuzzing process, in a folder of its own.
+const std::string& ProfilePath() {
+  static const std::string path = [] {
+    std::string folder = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
+    folder += "/nvkeyctl-fuzz-ini-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) std::abort();
+    return folder + "/profile.ini";
+  }();
+  return path;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0) std::abort();
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t step = write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (step <= 0) std::abort();
+    written += static_cast<std::size_t>(step);
+  }
+  close(descriptor);
+}
+
+// Every line lies inside the text, right after the one before, with its
+// name and value inside it; the scan ends after at most one line per byte.
+void CheckLines(std::string_view text) {
+  ini::LineScanner scanner(text);
+  ini::Line line;
+  std::size_t expectedBegin = 0;
+  StepBound bound(static_cast<std::int64_t>(text.size()));
+  while (scanner.Next(line)) {
+    bound.Step();
+    if (line.begin != expectedBegin || line.begin > line.end || line.end > line.next ||
+        line.next > text.size() || line.next == line.begin) {
+      std::abort();
+    }
+    for (const ini::Span& span : {line.name, line.value}) {
+      if (span.begin > span.end) std::abort();
+      if (span.end != 0 && (span.begin < line.begin || span.end > line.end)) std::abort();
+    }
+    expectedBegin = line.next;
+  }
+  if (expectedBegin != text.size()) std::abort();
+}
+
+// A read's answer: NUL-terminated where it says, whole characters of the
+// canonical form (so it never ends in a lone lead byte).
+void CheckAnswer(const std::vector<char>& buffer, int copied) {
+  if (copied < 0 || static_cast<std::size_t>(copied) >= buffer.size() ||
+      buffer[static_cast<std::size_t>(copied)] != '\0' ||
+      std::strlen(buffer.data()) != static_cast<std::size_t>(copied)) {
+    std::abort();
+  }
+  const std::string_view answer(buffer.data(), static_cast<std::size_t>(copied));
+  std::size_t at = 0;
+  while (at < answer.size()) {
+    const std::size_t length = ini::code_page::CharacterLength(answer, at);
+    if (length == 1 && ini::code_page::IsLeadByte(static_cast<unsigned char>(answer[at]))) {
+      std::abort();
+    }
+    at += length;
+  }
+}
+
+std::string_view NextPart(std::string_view& rest) {
+  const std::size_t nul = rest.find('\0');
+  const std::string_view part = rest.substr(0, nul);
+  rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
+  return part;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string section(NextPart(rest));
+  const std::string entry(NextPart(rest));
+  const std::string value(NextPart(rest));
+  const std::string_view file = rest;
+
+  const ini::ProfileText profile(file);
+  const std::string_view text = profile.text();
+  CheckLines(text);
+  if (profile.FileOffset(text.size()) > file.size()) std::abort();
+  const ini::Lookup found = ini::Find(text, section, entry);
+  if (found.insertAt > text.size() || (found.entryFound && found.entry.next > text.size())) {
+    std::abort();
+  }
+
+  // Reads through the file: a buffer of exactly the size given, so that a
+  // byte written past it is caught; a short answer is the start of the long one.
+  const std::string& path = ProfilePath();
+  WriteFile(path, file);
+  std::vector<char> small(1 + data[0] % 48, '\x55');
+  const int shortCopied = ini::GetString(section.c_str(), entry.c_str(), value.c_str(),
+                                         small.data(), static_cast<int>(small.size()), path);
+  CheckAnswer(small, shortCopied);
+  std::vector<char> large(4096, '\x55');
+  const int longCopied = ini::GetString(section.c_str(), entry.c_str(), value.c_str(),
+                                        large.data(), static_cast<int>(large.size()), path);
+  CheckAnswer(large, longCopied);
+  if (shortCopied > longCopied ||
+      std::memcmp(small.data(), large.data(), static_cast<std::size_t>(shortCopied)) != 0) {
+    std::abort();
+  }
+  ini::GetInt(section.c_str(), entry.c_str(), data[0], path);
+
+  // The writer's plans stay inside the text (fuzz_ini_writer checks what they write).
+  const ini::WritePlan plan = ini::PlanWrite(text, section, entry, std::string_view(value));
+  if (plan.outcome == ini::WriteOutcome::kEdit && (plan.begin > plan.end || plan.end > text.size())) {
+    std::abort();
+  }
+  const ini::WritePlan removal = ini::PlanWrite(text, section, entry, std::nullopt);
+  if (removal.outcome == ini::WriteOutcome::kEdit &&
+      (removal.begin > removal.end || removal.end > text.size())) {
+    std::abort();
+  }
+  return 0;
+}
