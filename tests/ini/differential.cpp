@@ -15,7 +15,9 @@
 // The Windows answers are also kept in a file beside the table, so that the
 // native unit tests check ours against them where Wine is not installed;
 // --record rewrites that file, and without it the test fails when the file
-// no longer holds what Windows answers.
+// no longer holds what Windows answers. They are the superuser's answers (as
+// CI runs), for whom no permission makes a file unreadable: other users
+// cannot record them, and do not check the file against them.
 //
 //   ini_differential <table> <corpus> <work folder> <answers file> [--record]
 //                    -- <probe command...>
@@ -276,7 +278,10 @@ int main(int argc, char** argv) {
   differences += CompareCodePages(codePage);
 
   const std::string recorded = ini_cases::FormatRecordedAnswers(queries, expected);
-  if (record) {
+  if (geteuid() != 0) {
+    std::cout << "not the superuser: " << answersFile << " is neither checked nor recorded\n";
+    if (record) ++differences;
+  } else if (record) {
     std::ofstream(answersFile, std::ios::binary) << recorded;
     std::cout << "recorded " << queries.size() << " Windows answers in " << answersFile << "\n";
   } else if (ReadFile(answersFile) != recorded) {

@@ -1,9 +1,13 @@
 // Our profile functions against the Windows answers recorded from the probe
 // (the differential test checks, under Wine, that the record is current), so
-// that the corpus is checked on machines without Wine too.
+// that the corpus is checked on machines without Wine too. The answers are
+// the superuser's: for other users a file whose permissions the table takes
+// away reads otherwise, and its queries are left out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,8 +59,14 @@ TEST_F(RecordedAnswers, AreWhatOurFunctionsAnswer) {
   ASSERT_NE(folder.path(), "");
   std::string error;
   ASSERT_TRUE(PrepareFolder(folder.path(), NVKEYCTL_INI_CORPUS, cases_, error)) << error;
+  std::set<std::string> modeSet;
+  for (const Case& step : cases_) {
+    if (step.op == Op::kMode && geteuid() != 0) modeSet.insert(step.file);
+  }
   for (std::size_t i = 0; i < queries_.size(); ++i) {
-    EXPECT_EQ(AnswerNatively(queries_[i], folder.path()), recorded_[i].answer)
+    const std::string ours = AnswerNatively(queries_[i], folder.path());
+    if (modeSet.count(queries_[i].file) != 0) continue;
+    EXPECT_EQ(ours, recorded_[i].answer)
         << "table line " << queries_[i].line << ": " << Escape(queries_[i].source);
   }
 }
