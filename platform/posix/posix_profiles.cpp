@@ -8,9 +8,9 @@ std::optional<std::string> PosixPlatform::ProfilePath(const char* dosPath) {
   return posix::NativePath(dosPath, codeset_);
 }
 
-// A path that names nothing here (a drive letter) reads as a missing file:
-// the INI reader is handed an empty path, which no file has, so that it gives
-// the default as it does for any missing file. Writes to it fail.
+// A path that names nothing here (a drive letter) is handed to the INI
+// reader as an empty path, which reads as Windows reads a path that is not
+// found: the default (its quotes kept). Writes to it fail.
 int PosixPlatform::GetPrivateProfileString(const char* section, const char* entry,
                                            const char* defaultText, char* buffer, int size,
                                            const char* file) {
