@@ -55,13 +55,30 @@ def verdict(ok):
     return "met" if ok else "**missed**"
 
 
+def median(values):
+    values = sorted(values)
+    n = len(values)
+    return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
+
+
 def pair_figures(results, name):
-    text = read(os.path.join(results, "pair." + name))
-    figures = {}
-    for line in text.splitlines():
-        key, *fields = line.split()
-        figures[key] = {k: float(v) for k, v in (f.split("=") for f in fields)}
-    return figures
+    """The figures of spawn_pair for one case: per batch, and their medians."""
+    batches = []
+    for path in sorted(glob.glob(os.path.join(results, "pair.%s.*" % name))):
+        figures = {}
+        for line in read(path).splitlines():
+            key, *fields = line.split()
+            figures[key] = {k: float(v) for k, v in (f.split("=") for f in fields)}
+        batches.append(figures)
+    merged = {}
+    for key in ("a", "b", "ratio"):
+        merged[key] = {field: median([b[key][field] for b in batches])
+                       for field in batches[0][key]}
+        merged[key + "_range"] = {field: (min(b[key][field] for b in batches),
+                                          max(b[key][field] for b in batches))
+                                  for field in batches[0][key]}
+    merged["batches"] = len(batches)
+    return merged
 
 
 def instruction_counts(results, name):
@@ -110,12 +127,27 @@ def end_to_end(results, out):
         counts = instruction_counts(results, name)
         spread.append("%s %s" % (name, " / ".join(format(c, ",") for c in counts)))
     out.append("Instructions of three callgrind runs each: " + "; ".join(spread) + ".")
-    runs = int(read(os.path.join(results, "runs")).strip()) if os.path.exists(
-        os.path.join(results, "runs")) else None
-    if runs:
-        out.append("Wall time, CPU time and memory: medians of %d paired runs each (each run of the "
-                   "program next to one of the floor, in alternating order); the floor's figures in "
-                   "its row are those of the pairs with the first run." % runs)
+    runs = int(read(os.path.join(results, "runs")).strip())
+    batches = pairs["plain"]["batches"]
+    out.append("Wall time, CPU time and peak memory (`ru_maxrss`): %d paired runs of each case "
+               "against the floor, in %d batches (each run of the program next to one of the floor, "
+               "in alternating order); each figure is the median over the batches of the batch's "
+               "median, each ratio the median of the batches' ratios. The floor's row shows the "
+               "floor as it ran beside the first case." % (runs, batches))
+    out.append("")
+    out.append("Spread of the ratios between batches (lowest – highest):\n")
+    out.append("| run | wall × floor | paired × | CPU × floor | peak memory × floor |")
+    out.append("|---|---:|---:|---:|---:|")
+    for name, _ in CASES:
+        r = pairs[name]["ratio_range"]
+        out.append("| %s | %.3f – %.3f | %.3f – %.3f | %.2f – %.2f | %.2f – %.2f |"
+                   % (name, r["time"][0], r["time"][1], r["paired"][0], r["paired"][1],
+                      r["cpu"][0], r["cpu"][1], r["maxrss"][0], r["maxrss"][1]))
+    b = pairs["plain"]["b_range"]
+    out.append("")
+    out.append("The floor's own peak memory ranged over %d – %d KB between batches: the pages "
+               "of libc that a run maps depend on where they fall in the page cache and in the "
+               "address space, which changes from run to run." % (b["maxrss_kb"][0], b["maxrss_kb"][1]))
     out.append("")
 
     plain = pairs["plain"]

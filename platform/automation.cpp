@@ -86,6 +86,8 @@ AutomatedPlatform::BoxMode AutomatedPlatform::Mode() {
   return mode_;
 }
 
+// Callers make a line only when there is a transcript to write it to: making
+// one converts its texts, which a run without a transcript has no need of.
 void AutomatedPlatform::Transcribe(const std::string& line) {
   if (transcript_) system_.AppendLine(*transcript_, line);
 }
@@ -115,12 +117,14 @@ void AutomatedPlatform::BringWindowToTop(WindowHandle window) {
   system_.BringWindowToTop(window);
   if (window != 0 && window == foundWindow_ && !activationRecorded_) {
     activationRecorded_ = true;
-    Transcribe("{\"event\":\"activate\",\"title\":\"" + Json(foundTitle_.c_str()) + "\"}");
+    if (transcript_) {
+      Transcribe("{\"event\":\"activate\",\"title\":\"" + Json(foundTitle_.c_str()) + "\"}");
+    }
   }
 }
 
 void AutomatedPlatform::MessageBeep(std::uint16_t type) {
-  Transcribe("{\"event\":\"beep\",\"type\":" + std::to_string(type) + "}");
+  if (transcript_) Transcribe("{\"event\":\"beep\",\"type\":" + std::to_string(type) + "}");
   switch (Mode()) {
     case BoxMode::gui:
       system_.MessageBeep(type);
@@ -135,8 +139,10 @@ void AutomatedPlatform::MessageBeep(std::uint16_t type) {
 
 std::uint16_t AutomatedPlatform::MessageBox(const char* text, const char* caption,
                                             std::uint16_t type) {
-  Transcribe("{\"event\":\"box\",\"type\":" + std::to_string(type) + ",\"caption\":\"" +
-             Json(caption) + "\",\"text\":\"" + Json(text) + "\"}");
+  if (transcript_) {
+    Transcribe("{\"event\":\"box\",\"type\":" + std::to_string(type) + ",\"caption\":\"" +
+               Json(caption) + "\",\"text\":\"" + Json(text) + "\"}");
+  }
   switch (Mode()) {
     case BoxMode::gui:
       return system_.MessageBox(text, caption, type);
@@ -166,9 +172,11 @@ std::uint16_t AutomatedPlatform::ShellExecute(const char* operation, const char*
                                               int showCommand) {
   const std::uint16_t result =
       system_.ShellExecute(operation, file, parameters, directory, showCommand);
-  Transcribe("{\"event\":\"launch\",\"file\":\"" + Json(file) + "\",\"parameters\":\"" +
-             Json(parameters) + "\",\"directory\":\"" + Json(directory) +
-             "\",\"show\":" + std::to_string(showCommand) + ",\"result\":" +
-             std::to_string(result) + "}");
+  if (transcript_) {
+    Transcribe("{\"event\":\"launch\",\"file\":\"" + Json(file) + "\",\"parameters\":\"" +
+               Json(parameters) + "\",\"directory\":\"" + Json(directory) +
+               "\",\"show\":" + std::to_string(showCommand) + ",\"result\":" +
+               std::to_string(result) + "}");
+  }
   return result;
 }

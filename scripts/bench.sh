@@ -23,16 +23,20 @@ cmake --build "$build" -j"$jobs" >/dev/null
 
 results=$build/bench-results
 rm -rf "$results"
-mkdir -p "$results/run"
+mkdir -p "$results"
 results=$(cd "$results" && pwd)
 bench=$(cd "$build/bench" && pwd)
 
 # The program runs from a folder of its own, beside its default profile, which
-# is there and leaves trace off.
-cp "$build/nvkeyctl" "$results/run/nvkeyctl"
-printf '[SETTINGS]\r\nNVKeyCtlDebug=0\r\n' >"$results/run/norvella.ini"
-program=$results/run/nvkeyctl
+# is there and leaves trace off. The folder's path has a fixed length wherever
+# the clone is, as the run walks its own path character by character.
+run=$(mktemp -d /tmp/nvkeyctl-bench.XXXXXX)
+trap 'rm -rf "$run"' EXIT
+cp "$build/nvkeyctl" "$run/nvkeyctl"
+printf '[SETTINGS]\r\nNVKeyCtlDebug=0\r\n' >"$run/norvella.ini"
+program=$run/nvkeyctl
 echo "$runs" >"$results/runs"
+echo "$program" >"$results/program"
 {
   printf '%s, %s CPUs (%s), load average %s; ' "$(uname -sr)" "$(nproc)" \
     "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)" "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -66,12 +70,17 @@ for name in "${cases[@]}"; do
   instructions "$name" "$program" ${case_args[$name]}
 done
 
-# Wall time, CPU time and peak memory: paired, interleaved runs.
-for name in "${cases[@]}"; do
-  echo "bench: wall time and memory, $name ($runs pairs)" >&2
-  # shellcheck disable=SC2086
-  "${quiet[@]}" "$bench/spawn_pair" "$runs" -- "$program" ${case_args[$name]} -- "$bench/min_launcher" \
-    >"$results/pair.$name"
+# Wall time, CPU time and peak memory: paired, interleaved runs, in batches,
+# so that a change of the machine's state shows as a spread between batches.
+batches=5
+echo "$batches" >"$results/batches"
+for batch in $(seq "$batches"); do
+  for name in "${cases[@]}"; do
+    echo "bench: wall time and memory, $name, batch $batch of $batches ($((runs / batches)) pairs)" >&2
+    # shellcheck disable=SC2086
+    "${quiet[@]}" "$bench/spawn_pair" $((runs / batches)) -- "$program" ${case_args[$name]} -- \
+      "$bench/min_launcher" >"$results/pair.$name.$batch"
+  done
 done
 
 # What a run without boxes loads and converts.

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,8 +44,14 @@ std::string LockFileName(const std::string& programPath) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ULL;
   }
-  char name[40];
-  std::snprintf(name, sizeof name, "nvkeyctl-%016llx.lock", static_cast<unsigned long long>(hash));
+  // Sixteen hexadecimal digits, as "%016llx" writes them; written here, as
+  // the formatter costs a run more than the rest of the lock.
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string name = "nvkeyctl-0000000000000000.lock";
+  for (std::size_t i = 0; i < 16; ++i) {
+    name[9 + 15 - i] = kDigits[hash & 0xF];
+    hash >>= 4;
+  }
   return name;
 }
 
