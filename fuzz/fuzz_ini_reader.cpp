@@ -20,14 +20,24 @@
 
 namespace {
 
-// The file the reads go through: one per fuzzing process, in a folder of its own.
+// The file the reads go through: one per fuzzing process, in a folder of its
+// own, in memory where the system has a memory file system (rewriting a file
+// on disk for every input would slow fuzzing down many times).
 const std::string& ProfilePath() {
   static const std::string path = [] {
-    std::string folder = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp != nullptr ? tmp : "/tmp";
     folder += "/nvkeyctl-fuzz-ini-XXXXXX";
     if (mkdtemp(folder.data()) == nullptr) std::abort();
     return folder + "/profile.ini";
   }();
+  static const bool removedAtExit = [] {
+    return std::atexit([] {
+      unlink(path.c_str());
+      rmdir(path.substr(0, path.rfind('/')).c_str());
+    }) == 0;
+  }();
+  (void)removedAtExit;
   return path;
 }
 

@@ -13,3 +13,7 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake --preset windows -DNVKEYCTL_WERROR=ON
 cmake --build build-windows -j"$jobs"
 ctest --test-dir build-windows --output-on-failure -j"$jobs"
+
+# Sanitizer and fault-injection builds with their tests, and the fuzz targets
+# for a bounded time (docs/robustness.md).
+scripts/reliability.sh
