@@ -15,6 +15,7 @@ prefix=$2
 state=$prefix.display
 WINEPREFIX=$prefix
 export WINEPREFIX
+wineserver=${NVKEYCTL_WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
 
 # The Xvfb that an earlier run recorded, if it is still that Xvfb.
 recorded_xvfb() {
@@ -24,7 +25,7 @@ recorded_xvfb() {
 }
 
 stop() {
-  "${NVKEYCTL_WINESERVER:-wineserver}" -k 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null || true
   if recorded_xvfb; then kill "$pid" 2>/dev/null || true; fi
   rm -f "$state" "$prefix.displayfd" "$prefix.session-ready"
 }
@@ -57,7 +58,7 @@ case $action in
     keeper=$3
     ready=$prefix.session-ready
     rm -f "$ready"
-    "${NVKEYCTL_WINESERVER:-wineserver}" -p </dev/null >/dev/null 2>&1
+    "$wineserver" -p </dev/null >/dev/null 2>&1
     "$(dirname "$0")/wine-run.sh" "$prefix" "$keeper" "Z:$(echo "$ready" | tr / '\\')" \
       </dev/null >/dev/null 2>&1 &
     tries=0

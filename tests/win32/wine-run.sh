@@ -16,7 +16,9 @@ WINEPREFIX=$prefix
 WINEDEBUG=${NVKEYCTL_WINEDEBUG:--all}
 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-wine=${NVKEYCTL_WINE:-wine}
+# The "wine" package's commands, else the loader and server of wine64 itself.
+wine=${NVKEYCTL_WINE:-$(command -v wine || echo /usr/lib/wine/wine64)}
+wineserver=${NVKEYCTL_WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
 
 ready=$prefix/.nvkeyctl-ready
 if [ ! -e "$ready" ]; then
@@ -37,7 +39,7 @@ if [ ! -e "$ready" ]; then
         /v Desktop /d Default /f >/dev/null 2>&1
       env -u DISPLAY "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' \
         /v Default /d 1024x768 /f >/dev/null 2>&1
-      "${NVKEYCTL_WINESERVER:-wineserver}" -w
+      "$wineserver" -w
       touch "$ready"
     fi
   ) 9>"$prefix.lock"
