@@ -10,7 +10,7 @@ packages=(
   # The end-to-end test drivers.
   python3
   # The Windows program: cross compiler and Wine.
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 wine
   # Fuzzing and sanitizers.
   clang libclang-rt-14-dev valgrind
 )
