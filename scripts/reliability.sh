@@ -74,8 +74,13 @@ fuzz_targets() {
     local runs corpus
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/logs/$name.log")
     corpus=$(find "build-fuzz/corpus-run/$name" -type f | wc -l)
-    echo "fuzz $name: $result, ${runs:-?} executions in $fuzz_seconds s, corpus $(find "fuzz/corpus/$name" -type f | wc -l) seeds -> $corpus inputs" |
-      tee -a build-fuzz/fuzz-figures.txt
+    local seeds
+    seeds=$(find "fuzz/corpus/$name" -type f | wc -l)
+    if [ "$result" = passed ]; then
+      echo "fuzz $name: passed, ${runs:-?} executions in $fuzz_seconds s, $seeds seeds -> $corpus inputs"
+    else
+      echo "fuzz $name: FAILED after ${runs:-?} executions (build-fuzz/logs/$name.log)"
+    fi | tee -a build-fuzz/fuzz-figures.txt
     if [ "$result" = FAILED ]; then
       grep -E 'ERROR|SUMMARY|runtime error|fuzz_[a-z_]+\.cpp:[0-9]+|Test unit written' \
         "build-fuzz/logs/$name.log" | head -20

@@ -6,7 +6,8 @@ profile functions) rewrites one entry of a large profile for ever,
 alternating two values of different lengths. The test kills it with SIGKILL
 at a random moment after its first write, many times, and each time the
 profile must be, byte for byte, the profile with one value or the profile
-with the other: as before the write that was cut short, or as after it.
+with the other: as before the write that was cut short, or as after it. The
+next write leaves nothing of the killed writers beside the profile.
 """
 
 import os
@@ -95,10 +96,14 @@ class CrashSafeWriteTest(unittest.TestCase):
             if contents in seen:
                 seen[contents] += 1
         seconds = time.monotonic() - began
+        # A killed writer may leave its new file beside the profile; the next
+        # write removes it.
         leftovers = [name for name in os.listdir(self.folder) if name != "USER.INI"]
+        self.write_once(SHORT)
+        self.assertEqual(os.listdir(self.folder), ["USER.INI"])
         record_figure("crash-safe writes: %d kills (seed %d) during %d completed writes of a "
                       "%d-byte profile; left with the one value %d, with the other %d, torn %d; "
-                      "%d temporary files left beside it; %.1f s"
+                      "%d new files left beside it by the last kill, none after one more write; %.1f s"
                       % (KILLS, seed, writes, len(before), seen[before], seen[after],
                          KILLS - seen[before] - seen[after], len(leftovers), seconds))
 
