@@ -16,8 +16,6 @@ import os
 import pty
 import select
 import shutil
-import signal
-import stat
 import subprocess
 import sys
 import tempfile
@@ -79,8 +77,8 @@ for descriptor in /proc/$$/fd/*; do readlink "$descriptor"; done > "$out.fds" 2>
 class Sandbox:
     """A temporary folder with what one run needs."""
 
-    def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="nvkeyctl-system-")
+    def __init__(self, prefix="nvkeyctl-system-", parent=None):
+        self.root = tempfile.mkdtemp(prefix=prefix, dir=parent)
         for name in ("run", "home", "config", "data", "share", "work"):
             os.makedirs(os.path.join(self.root, name), mode=0o700)
         self.transcript = os.path.join(self.root, "transcript.jsonl")
@@ -176,142 +174,34 @@ def read_record(script):
 
 @unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")
 class UnattendedRunTest(unittest.TestCase):
+    """The native program's own runs. The runs that every build shares are in
+    the table of scenarios (tests/scenarios), run by scenario_table_test.py."""
+
     def setUp(self):
         self.box = Sandbox()
 
     def tearDown(self):
         self.box.remove()
 
-    def test_an_empty_command_line_is_refused_with_1024(self):
-        completed = self.box.run([])
-        self.assertEqual(completed.returncode, 0)
-        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
-
-    def test_a_command_line_of_blanks_is_not_empty(self):
-        for arguments in ([" "], ["", ""], ["  ", "\t"]):
-            with self.subTest(arguments=arguments):
-                self.box.clear_transcript()
-                completed = self.box.run(arguments)
-                self.assertEqual(completed.returncode, 0)
-                self.assertEqual(self.box.events(), EXIT)
-
-    def install_copy(self, profile=None):
-        """The program copied into a folder of its own, with a profile beside it."""
-        folder = self.box.path("catalog")
-        os.makedirs(folder)
-        program = os.path.join(folder, "nvkeyctl")
-        shutil.copy2(PROGRAM, program)
-        if profile is not None:
-            with open(os.path.join(folder, "USER.INI"), "wb") as ini:
-                ini.write(profile)
-        return folder, program
-
-    def trace_box(self, text):
-        return box(text, 64)
-
-    def test_the_trace_example_with_a_profile_beside_the_program(self):
-        folder, program = self.install_copy(b"[SETTINGS]\r\nNVKeyCtlDebug=0\r\n")
-        setup = self.box.recorder("catalog", "setup.sh")
-        command_line = ["/z", "/uUSER.INI", '/i"setup.sh /S"']
-        completed = self.box.run(command_line, cwd=folder, program=program)
-        self.assertEqual(completed.returncode, 0, completed.stderr)
-        expected = (
-            self.trace_box('[CMDLINE] Command Line = /z /uUSER.INI /i"setup.sh /S"')
-            + self.trace_box("[CMDLINE] User Profile Name = USER.INI")
-            + self.trace_box("[CMDLINE] Installer Command Line = setup.sh /S")
-            + self.trace_box("[LOADPROF] Exe File Name = " + dos(program))
-            + self.trace_box("[LOADPROF] User Profile Name = " + dos(folder) + "\\USER.INI")
-            + self.trace_box("[EXECPROG] Exec Program Command Line = setup.sh /S")
-            + self.trace_box("[EXECPROG] ShellExecute Paramters :\nFile Name = setup.sh\n"
-                             "Parameters = /S\nDefault Directory = ")
-            + [{"event": "launch", "file": "setup.sh", "parameters": "/S", "directory": "",
-                "show": 5, "result": 42}]
-            + EXIT)
-        self.assertEqual(self.box.events(), expected)
-        wait_for(lambda: os.path.exists(setup + ".record"), "the installer")
-        record = read_record(setup)
-        self.assertEqual(record["argv"], ["/S"])
-        self.assertEqual(record["cwd"], folder)
-
-    def test_the_profile_beside_the_program_turns_trace_on(self):
-        rows = [
-            (b"[SETTINGS]\r\nNVKeyCtlDebug=1\r\n", True),
-            (b"[settings]\nnvkeyctldebug = 7\n", True),
-            (b"[SETTINGS]\r\nNVKeyCtlDebug=0\r\n", False),
-            (b"[OTHER]\r\nNVKeyCtlDebug=1\r\n", False),
-        ]
-        for profile, trace in rows:
-            with self.subTest(profile=profile):
-                self.box.remove()
-                self.box = Sandbox()
-                folder, program = self.install_copy(profile)
-                self.box.recorder("catalog", "setup.sh")
-                self.box.run(["/uUSER.INI", '/i"setup.sh"'], cwd=folder, program=program)
-                boxes = [e["text"] for e in self.box.events() if e["event"] == "box"]
-                if trace:
-                    self.assertEqual(boxes, [
-                        "[LOADPROF] User Profile Name = " + dos(folder) + "\\USER.INI",
-                        "[EXECPROG] Exec Program Command Line = setup.sh",
-                        "[EXECPROG] ShellExecute Paramters :\nFile Name = setup.sh\n"
-                        "Parameters = \nDefault Directory = "])
-                else:
-                    self.assertEqual(boxes, [])
-                self.assertEqual(self.box.events()[-2]["result"], 42)
-
-    def test_a_script_is_started_with_its_parameters_in_its_directory(self):
+    def test_a_started_program_has_a_session_of_its_own_and_not_the_lock(self):
         script = self.box.recorder("install", "bin", "run.sh")
-        directory = os.path.dirname(script)
-        # The parameters as the installer command line holds them, and the
-        # arguments a Windows program's start-up code makes of them. 表 is
-        # 0x95 0x5C in code page 932: its second byte is not a backslash.
-        parameters = r'first "two words" back\slash "" trailing\ 表"x y" \"q\"'
-        arguments = ["first", "two words", "back\\slash", "", "trailing\\", "表x y", '"q"']
-        command_line = dos(script) + " " + parameters
-        completed = self.box.run(["/i" + quoted(command_line)])
+        completed = self.box.run(["/i" + quoted(dos(script))])
         self.assertEqual(completed.returncode, 0, completed.stderr)
-        self.assertEqual(self.box.events(), [
-            {"event": "launch", "file": dos(script), "parameters": parameters,
-             "directory": dos(directory), "show": 5, "result": 42}] + EXIT)
         wait_for(lambda: os.path.exists(script + ".record"), "the started script")
         record = read_record(script)
-        self.assertEqual(record["argv"], arguments)
-        self.assertEqual(record["cwd"], directory)
-        # Started in a session of its own, and without the instance lock.
         with open(script + ".record.stat") as stat_file:
             pid = int(stat_file.read().split()[0])
         self.assertEqual(record["session"], pid)
         self.assertFalse([fd for fd in record["fds"] if fd.startswith(self.box.path("run"))],
                          record["fds"])
 
-    def test_what_is_not_there_gives_the_shells_numbers(self):
-        present = self.box.recorder("install", "setup.sh")
-        rows = [
-            (dos(self.box.path("install", "absent.sh")) + " /S", 2),
-            (dos(self.box.path("absent", "setup.sh")), 3),
-            ("D:\\INSTALL\\SETUP.EXE /S", 2),
-            ("absent-program-of-nvkeyctl-tests", 2),
-            (dos(present) + "\\more", 3),
-        ]
-        for command_line, number in rows:
-            with self.subTest(command_line=command_line):
-                self.box.clear_transcript()
-                self.box.run(["/i" + quoted(command_line)])
-                events = self.box.events()
-                self.assertEqual(events[0]["event"], "launch")
-                self.assertEqual(events[0]["result"], number)
-                self.assertEqual(events[1:], box(message_1049(command_line, number)) + EXIT)
-
-    def test_a_file_type_without_a_program_gives_31(self):
-        document = self.box.path("install", "catalog.nvkdata")
-        os.makedirs(os.path.dirname(document))
-        with open(document, "wb") as data:
-            data.write(bytes(range(256)))
-        self.box.run(["/z", "/i" + quoted(dos(document))])
-        boxes = [e["text"] for e in self.box.events() if e["event"] == "box"]
-        launches = [e for e in self.box.events() if e["event"] == "launch"]
-        self.assertEqual([e["result"] for e in launches], [31])
-        self.assertEqual(boxes[-2:], [message_1049(dos(document), 31),
-                                      "[EXECPROG] No Association in the Registry (31)"])
+    def test_a_path_with_a_drive_letter_names_nothing(self):
+        command_line = "D:\\INSTALL\\SETUP.EXE /S"
+        self.box.run(["/i" + quoted(command_line)])
+        self.assertEqual(self.box.events(), [
+            {"event": "launch", "file": "D:\\INSTALL\\SETUP.EXE", "parameters": "/S",
+             "directory": "D:\\INSTALL", "show": 5, "result": 2}]
+            + box(message_1049(command_line, 2)) + EXIT)
 
     def test_a_document_opens_with_the_program_the_desktop_associates(self):
         viewer = self.box.recorder("tools", "viewer.sh")
@@ -354,7 +244,6 @@ class UnattendedRunTest(unittest.TestCase):
         rows = [
             ("invalid UTF-8", [start + b"\xff\xfe"]),
             ("a cut UTF-8 sequence", [start + "表".encode()[:2]]),
-            ("U+00A5, which code page 932 lacks", [start + "¥".encode()]),
             ("U+2212, which glibc would turn into a look-alike", [start + "−".encode()]),
             ("32768 bytes", [long_ascii]),
             ("32768 bytes in two arguments", [long_ascii[:100], long_ascii[101:]]),

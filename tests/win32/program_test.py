@@ -6,6 +6,8 @@ character 表, whose second byte is a backslash), starts it with an exact
 command line through rawlaunch.exe, and compares the transcript that the
 program wrote (NVKEYCTL_TRANSCRIPT) with the expected events.
 
+SharedScenarios: the table of scenarios that the native program runs too
+(tests/scenarios), with the Windows paths.
 Unattended: NVKEYCTL_BOXES=none (or file:PATH), no window is shown.
 OnDisplay: real message boxes on the tests' virtual display, closed by
 press_ok.exe; a look at the pixels of one box.
@@ -26,6 +28,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
+from scenario_table import comparable, is_recorder, names, scenario_for
+
 WINE_RUN = os.environ.get("NVKEYCTL_WINE_RUN", "")
 PREFIX = os.environ.get("NVKEYCTL_WINE_PREFIX", "")
 PROGRAM = os.environ.get("NVKEYCTL_EXE", "")
@@ -37,13 +42,8 @@ POLL = 0.1
 
 TITLE = "NORVELLA セットアップ"
 TEXT_1024 = "このサブ プログラムは、単独では使用できません。"
-TEXT_1025 = "コマンド ラインを読み取ることができませんでした。"
 TEXT_1039 = ("サブ プログラムは、バック グラウンドで処理を実行しています。\n"
              "処理が終了するまで、しばらくお待ちください。")
-TEXT_1049 = "\"{0}\" プログラムを実行することができませんでした。({1})"
-
-# A launch's result above 32: the shell started the file.
-STARTED = "started"
 
 
 def box(box_type, text):
@@ -52,27 +52,12 @@ def box(box_type, text):
             {"event": "box", "type": box_type, "caption": TITLE, "text": text}]
 
 
-def trace(prefix, value):
-    """A trace box: information with a value, exclamation without."""
-    return box(64 if value else 48, prefix + value)
-
-
-def launch(file, parameters, directory, result):
-    return [{"event": "launch", "file": file, "parameters": parameters,
-             "directory": directory, "show": 5, "result": result}]
-
-
 EXIT = [{"event": "exit", "code": 0}]
 
 
 def windows_path(host_path):
     """The host path as Wine's drive Z: shows it."""
     return "Z:" + os.path.abspath(host_path).replace("/", "\\")
-
-
-def quoted(text):
-    """`text` inside a quoted switch value, where a backslash escapes."""
-    return text.replace("\\", "\\\\")
 
 
 def display():
@@ -120,7 +105,7 @@ class Rig:
         shutil.copyfile(os.path.join(HELPERS, "recorder.exe"), path)
         return windows_path(path)
 
-    def start(self, command_line, boxes="none", cwd=None):
+    def start(self, command_line, boxes="none", cwd=None, environment=None):
         """Starts rawlaunch.exe with the exact `command_line`; answers the
         process and the host path of the run's transcript."""
         self.runs += 1
@@ -132,6 +117,7 @@ class Rig:
         env["NVKEYCTL_BOXES"] = boxes
         env["NVKEYCTL_TRANSCRIPT"] = windows_path(transcript)
         env["NVKEYCTL_RECORD"] = windows_path(os.path.join(self.root, "record.txt"))
+        env.update(environment or {})
         process = subprocess.Popen(
             [WINE_RUN, PREFIX, os.path.join(HELPERS, "rawlaunch.exe"),
              windows_path(command_file)],
@@ -149,9 +135,9 @@ class Rig:
             raise AssertionError("exit code %d\n%s%s" % (
                 process.returncode, out.decode(errors="replace"), err.decode(errors="replace")))
 
-    def run(self, command_line, boxes="none", cwd=None):
+    def run(self, command_line, boxes="none", cwd=None, environment=None):
         """Runs the program to its end; answers its transcript's events."""
-        process, transcript = self.start(command_line, boxes, cwd)
+        process, transcript = self.start(command_line, boxes, cwd, environment)
         self.finish(process)
         return read_transcript(transcript)
 
@@ -193,97 +179,40 @@ def wait_for_events(path, count):
         time.sleep(POLL)
 
 
-def comparable(events):
-    """Launch results above 32 all mean the same: started."""
-    for event in events:
-        if event.get("event") == "launch" and event.get("result", 0) > 32:
-            event["result"] = STARTED
-    return events
+# The program's name at the head of the command line, quoted or not (the
+# test's folder has no blank); a blank parts it from the text that follows.
+PROGRAM_NAME_FORMS = {
+    "quoted program name": '"{}"',
+    "unquoted program name": "{}",
+}
 
 
-# One row a behaviour: the files beside the program, the command line (the
-# program's path stands for {exe}, its folder for {dir}; {qdir} is the folder
-# written inside quotes), the expected events and, when the run starts the
-# recorder, what the recorder was started with.
-RECORDER = object()
-SCENARIOS = [
-    {
-        "name": "trace_example",
-        "files": {"USER.INI": b"[SETTINGS]\r\nNVKeyCtlDebug=0\r\n", "SETUP.EXE": RECORDER},
-        "command": '"{exe}" /z /uUSER.INI /i"SETUP.EXE /S"',
-        "events": lambda exe, dir: (
-            trace("[CMDLINE] Command Line = ", '/z /uUSER.INI /i"SETUP.EXE /S"')
-            + trace("[CMDLINE] User Profile Name = ", "USER.INI")
-            + trace("[CMDLINE] Installer Command Line = ", "SETUP.EXE /S")
-            + trace("[LOADPROF] Exe File Name = ", exe)
-            + trace("[LOADPROF] User Profile Name = ", dir + "\\USER.INI")
-            + trace("[EXECPROG] Exec Program Command Line = ", "SETUP.EXE /S")
-            + trace("[EXECPROG] ShellExecute Paramters :",
-                    "\nFile Name = SETUP.EXE\nParameters = /S\nDefault Directory = ")
-            + launch("SETUP.EXE", "/S", "", STARTED)
-            + EXIT),
-        "record": lambda dir: {"directory": dir, "arguments": ["/S"]},
-    },
-    {
-        "name": "profile_entry_turns_trace_on",
-        "files": {"USER.INI": b"[SETTINGS]\r\nNVKeyCtlDebug=1\r\n"},
-        "command": '"{exe}" /uUSER.INI',
-        "events": lambda exe, dir: (
-            trace("[LOADPROF] User Profile Name = ", dir + "\\USER.INI") + EXIT),
-    },
-    {
-        "name": "program_name_alone",
-        "command": '"{exe}"',
-        "events": lambda exe, dir: box(48, TEXT_1024) + EXIT,
-    },
-    {
-        "name": "unquoted_program_name_and_blanks",
-        "command": "{exe}    ",
-        "events": lambda exe, dir: box(48, TEXT_1024) + EXIT,
-    },
-    {
-        "name": "refused_missing_file",
-        "command": '"{exe}" /i"MISSING.EXE /Q"',
-        "events": lambda exe, dir: (
-            launch("MISSING.EXE", "/Q", "", 2)
-            + box(48, TEXT_1049.format("MISSING.EXE /Q", 2)) + EXIT),
-    },
-    {
-        "name": "refused_file_type_without_association",
-        "files": {"DATA.XYZ": b"data"},
-        "command": '"{exe}" /z /i{dir}\\DATA.XYZ',
-        "events": lambda exe, dir: (
-            trace("[CMDLINE] Command Line = ", "/z /i" + dir + "\\DATA.XYZ")
-            + trace("[CMDLINE] User Profile Name = ", "")
-            + trace("[CMDLINE] Installer Command Line = ", dir + "\\DATA.XYZ")
-            + trace("[LOADPROF] Exe File Name = ", exe)
-            + trace("[LOADPROF] User Profile Name = ", dir + "\\norvella.ini")
-            + trace("[EXECPROG] Exec Program Command Line = ", dir + "\\DATA.XYZ")
-            + trace("[EXECPROG] ShellExecute Paramters :",
-                    "\nFile Name = " + dir + "\\DATA.XYZ\nParameters = \nDefault Directory = "
-                    + dir)
-            + launch(dir + "\\DATA.XYZ", "", dir, 31)
-            + box(48, TEXT_1049.format(dir + "\\DATA.XYZ", 31))
-            + trace("[EXECPROG] No Association in the Registry ", "(31)")
-            + EXIT),
-    },
-    {
-        "name": "start_with_parameters_and_directory",
-        "files": {"bin\\recorder.exe": RECORDER},
-        "command": '"{exe}" /i"{qdir}\\\\bin\\\\recorder.exe alpha \\"two words\\" C:\\\\x"',
-        "events": lambda exe, dir: (
-            launch(dir + "\\bin\\recorder.exe", 'alpha "two words" C:\\x', dir + "\\bin",
-                   STARTED)
-            + EXIT),
-        "record": lambda dir: {"directory": dir + "\\bin",
-                               "arguments": ["alpha", "two words", "C:\\x"]},
-    },
-    {
-        "name": "character_without_code_page_932_form",
-        "command": '"{exe}" /i"SETUP.EXE \u00a5"',
-        "events": lambda exe, dir: box(48, TEXT_1025) + EXIT,
-    },
-]
+class SharedScenarios(unittest.TestCase):
+    """The table of scenarios shared with the native program."""
+
+    def test_every_scenario_gives_the_tables_transcript(self):
+        for form, program_name in PROGRAM_NAME_FORMS.items():
+            for name in names():
+                with self.subTest(scenario=name, form=form):
+                    self.run_scenario(name, program_name)
+
+    def run_scenario(self, name, program_name):
+        rig = Rig()
+        self.addCleanup(rig.remove)
+        exe = rig.install()
+        scenario = scenario_for("windows", name, exe, windows_path(rig.folder), "SETUP.EXE")
+        for file_name, content in scenario["files"].items():
+            host_name = file_name.replace("\\", "/")
+            if is_recorder(content):
+                rig.add_recorder(host_name)
+            else:
+                rig.add_file(host_name, content)
+        text = scenario["command"]
+        command_line = program_name.format(exe) + (" " + text if text else "")
+        events = rig.run(command_line, environment=scenario["environment"])
+        self.assertEqual(comparable(events), comparable(scenario["events"]))
+        if "record" in scenario:
+            self.assertEqual(rig.record(), scenario["record"])
 
 
 class Unattended(unittest.TestCase):
@@ -293,22 +222,6 @@ class Unattended(unittest.TestCase):
     def setUp(self):
         self.rig = Rig()
         self.addCleanup(self.rig.remove)
-
-    def check_scenario(self, scenario):
-        exe = self.rig.install()
-        folder = windows_path(self.rig.folder)
-        for name, content in scenario.get("files", {}).items():
-            host_name = name.replace("\\", "/")
-            if content is RECORDER:
-                self.rig.add_recorder(host_name)
-            else:
-                self.rig.add_file(host_name, content)
-        command = (scenario["command"].replace("{exe}", exe).replace("{qdir}", quoted(folder))
-                   .replace("{dir}", folder))
-        events = comparable(self.rig.run(command))
-        self.assertEqual(events, scenario["events"](exe, folder))
-        if "record" in scenario:
-            self.assertEqual(self.rig.record(), scenario["record"](folder))
 
     def test_running_copy_without_window_gives_1039(self):
         exe = self.rig.install()
@@ -333,17 +246,6 @@ class Unattended(unittest.TestCase):
             with open(go, "w", encoding="ascii"):
                 pass
             process.communicate(timeout=RUN_TIMEOUT)
-
-
-def add_scenario_tests():
-    for scenario in SCENARIOS:
-        def test(self, scenario=scenario):
-            self.check_scenario(scenario)
-        test.__doc__ = scenario["name"].replace("_", " ")
-        setattr(Unattended, "test_" + scenario["name"], test)
-
-
-add_scenario_tests()
 
 
 def colour_histogram(png, left, top, right, bottom):
