@@ -8,6 +8,7 @@ place of what stands between its BEGIN and END markers.
 """
 import glob
 import json
+import math
 import os
 import re
 import sys
@@ -23,9 +24,9 @@ MEMORY_TARGET = 1.2
 READ_ONCE_TARGET = 2.0
 
 CASES = [
-    ("plain", "`nvkeyctl '/i\"/bin/true\"'`, profile present"),
+    ("plain", "`nvkeyctl '/i\"/bin/true\"'`, its profile beside it"),
     ("trace", "`nvkeyctl /z '/i\"/bin/true\"'`: trace on, seven boxes"),
-    ("missing", "`nvkeyctl '/umissing.ini /i\"/bin/true\"'`: no such profile"),
+    ("missing", "`nvkeyctl '/i\"/bin/true\"'`, no profile beside it"),
 ]
 
 # Inclusive instruction counts worth showing, in the order of a run.
@@ -43,6 +44,9 @@ PHASES = [
     ("posix::StartDetached", "posix_spawn and its set-up"),
     ("MessageReporter::TraceValue", "trace boxes"),
     ("iconv_open", "iconv_open"),
+    ("_dl_relocate_object", "relocation of the loaded files"),
+    ("_dl_runtime_resolve_xsave", "binding each libc function at its first call"),
+    ("_GLOBAL__sub_I_eh_alloc.cc", "the C++ runtime's start-up (exception memory)"),
 ]
 
 
@@ -143,6 +147,11 @@ def end_to_end(results, out):
         out.append("| %s | %.3f – %.3f | %.3f – %.3f | %.2f – %.2f | %.2f – %.2f |"
                    % (name, r["time"][0], r["time"][1], r["paired"][0], r["paired"][1],
                       r["cpu"][0], r["cpu"][1], r["maxrss"][0], r["maxrss"][1]))
+    if glob.glob(os.path.join(results, "pair.calibration.*")):
+        r = pair_figures(results, "calibration")["ratio_range"]
+        out.append("| the floor against itself | %.3f – %.3f | %.3f – %.3f | %.2f – %.2f | %.2f – %.2f |"
+                   % (r["time"][0], r["time"][1], r["paired"][0], r["paired"][1],
+                      r["cpu"][0], r["cpu"][1], r["maxrss"][0], r["maxrss"][1]))
     b = pairs["plain"]["b_range"]
     out.append("")
     out.append("The floor's own peak memory ranged over %d – %d KB between batches: the pages "
@@ -178,16 +187,18 @@ def end_to_end(results, out):
                % ", ".join("`%s`" % name for name in loaded))
     gui = [n for n in loaded if re.search(r"gtk|gdk|gio|glib|gobject|X11|xcb|cairo|pango", n)]
     out.append("GUI or X libraries among them: %s." % (", ".join(gui) if gui else "none"))
-    for name in ("plain", "trace"):
+    for name, label in (("plain", "without trace"), ("trace", "with trace"),
+                        ("missing", "without a profile")):
         path = os.path.join(results, "ltrace." + name)
+        if not os.path.exists(path):
+            continue
         calls = {"setlocale": 0, "iconv_open": 0, "dlopen": 0}
         for line in read(path).splitlines():
             m = re.search(r"->(\w+)\(", line)
             if m and m.group(1) in calls:
                 calls[m.group(1)] += 1
         out.append("Calls (`ltrace`) in the run %s: %s."
-                   % ("without trace" if name == "plain" else "with trace",
-                      ", ".join("%s %d" % (k, v) for k, v in calls.items())))
+                   % (label, ", ".join("%s %d" % (k, v) for k, v in calls.items())))
     out.append("")
 
     out.append("Where the instructions go (callgrind, inclusive counts of one run):\n")
@@ -210,6 +221,13 @@ def benchmark_rows(path):
     return data["benchmarks"], data.get("context", {})
 
 
+def is_figure(row):
+    """A single run, or the median of repetitions when there are some."""
+    if row.get("run_type") == "aggregate":
+        return row.get("aggregate_name") == "median"
+    return row.get("run_type") == "iteration" and row.get("repetitions", 1) <= 1
+
+
 def switch_parser(results, out):
     path = os.path.join(results, "switch_parser.json")
     if not os.path.exists(path):
@@ -221,14 +239,14 @@ def switch_parser(results, out):
     for row in rows:
         name = row["name"]
         family = name.split("/")[0]
-        if name.endswith("_BigO"):
+        if row.get("error_occurred"):
+            out.append("**%s: %s**" % (name, row.get("error_message")))
+        elif name.endswith("_BigO"):
             fits.setdefault(family[:-5], {})["BigO"] = row
         elif name.endswith("_RMS"):
             fits.setdefault(family[:-4], {})["RMS"] = row
-        elif row.get("run_type") == "iteration" and "error_occurred" not in row:
+        elif is_figure(row):
             families.setdefault(family, []).append(row)
-        elif row.get("error_occurred"):
-            out.append("**%s: %s**" % (name, row.get("error_message")))
     labels = {"BM_ManySwitches": "many switches (a thousand at 32767 bytes)",
               "BM_OneLongSwitch": "one switch whose quoted value fills the line"}
     for family, items in families.items():
@@ -236,22 +254,35 @@ def switch_parser(results, out):
         out.append("| bytes | switches | CPU time | ns per byte |")
         out.append("|---:|---:|---:|---:|")
         per_byte = []
+        sizes = []
+        cpu_times = []
         for row in items:
-            size = int(row["name"].split("/")[1])
+            size = int(row["name"].split("/")[1].split("_")[0])
             cpu_ns = row["cpu_time"] * {"us": 1e3, "ms": 1e6, "ns": 1.0, "s": 1e9}[row["time_unit"]]
             per_byte.append(cpu_ns / size)
+            sizes.append(size)
+            cpu_times.append(cpu_ns)
             switches = int(row["switches"]) if "switches" in row else 1
             out.append("| %d | %d | %.1f µs | %.1f |" % (size, switches, cpu_ns / 1e3, cpu_ns / size))
         fit = fits.get(family, {})
         big_o = fit.get("BigO", {})
         rms = fit.get("RMS", {})
-        spread = max(per_byte) / min(per_byte)
+        # The exponent k of time ~ size^k, fitted over all the sizes: 1 for
+        # a linear cost, 2 for a quadratic one.
+        xs = [math.log(size) for size in sizes]
+        ys = [math.log(t) for t in cpu_times]
+        mean_x, mean_y = sum(xs) / len(xs), sum(ys) / len(ys)
+        exponent = (sum((x - mean_x) * (y - mean_y) for x, y in zip(xs, ys)) /
+                    sum((x - mean_x) ** 2 for x in xs))
         out.append("")
-        out.append("Google Benchmark's fit: %s, RMS %.0f %%; the cost per byte varies by %.2f × "
-                   "across the sizes (linear: %s)."
-                   % ({"N": "O(N)", "lgN": "O(log N)", "NlgN": "O(N log N)", "N^2": "O(N²)",
+        out.append("Time grows as size^%.3f over the sizes (least squares on the logarithms; 1 is "
+                   "linear, 2 quadratic); Google Benchmark's own fit: %s, RMS %.0f %%; the cost "
+                   "per byte ranges over %.1f – %.1f ns. Linear: %s."
+                   % (exponent,
+                      {"N": "O(N)", "lgN": "O(log N)", "NlgN": "O(N log N)", "N^2": "O(N²)",
                        "N^3": "O(N³)", "1": "O(1)"}.get(big_o.get("big_o", "?"), big_o.get("big_o", "?")),
-                      rms.get("rms", 0) * 100, spread, verdict(spread <= 1.5)))
+                      rms.get("rms", 0) * 100, min(per_byte), max(per_byte),
+                      verdict(0.9 <= exponent <= 1.1)))
         out.append("")
 
 
@@ -263,9 +294,10 @@ def profile_read(results, out):
     times = {}
     counters = {}
     for row in rows:
-        if row.get("run_type") != "iteration" or row.get("error_occurred"):
-            if row.get("error_occurred"):
-                out.append("**%s: %s**" % (row["name"], row.get("error_message")))
+        if row.get("error_occurred"):
+            out.append("**%s: %s**" % (row["name"], row.get("error_message")))
+            continue
+        if not is_figure(row):
             continue
         unit = {"us": 1e3, "ms": 1e6, "ns": 1.0, "s": 1e9}[row["time_unit"]]
         times[row["name"].split("/")[0]] = row["real_time"] * unit
@@ -275,7 +307,7 @@ def profile_read(results, out):
               ("BM_IniGetInt", "`ini::GetInt` (the program's profile read)"),
               ("BM_InihParse", "inih (`ini_parse`, Debian's libinih-dev)")]
     once = times.get("BM_ReadOnce")
-    out.append("| what | time, mean | × reading once |")
+    out.append("| what | time | × reading once |")
     out.append("|---|---:|---:|")
     for key, label in labels:
         if key in times:

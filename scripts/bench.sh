@@ -28,13 +28,16 @@ results=$(cd "$results" && pwd)
 bench=$(cd "$build/bench" && pwd)
 
 # The program runs from a folder of its own, beside its default profile, which
-# is there and leaves trace off. The folder's path has a fixed length wherever
-# the clone is, as the run walks its own path character by character.
+# is there and leaves trace off; a copy in a folder of the same name length
+# has none. The folders' paths have a fixed length wherever the clone is, as a
+# run walks its own path character by character.
 run=$(mktemp -d /tmp/nvkeyctl-bench.XXXXXX)
 trap 'rm -rf "$run"' EXIT
-cp "$build/nvkeyctl" "$run/nvkeyctl"
-printf '[SETTINGS]\r\nNVKeyCtlDebug=0\r\n' >"$run/norvella.ini"
-program=$run/nvkeyctl
+mkdir "$run/with" "$run/none"
+cp "$build/nvkeyctl" "$run/with/nvkeyctl"
+cp "$build/nvkeyctl" "$run/none/nvkeyctl"
+printf '[SETTINGS]\r\nNVKeyCtlDebug=0\r\n' >"$run/with/norvella.ini"
+program=$run/with/nvkeyctl
 echo "$runs" >"$results/runs"
 echo "$program" >"$results/program"
 {
@@ -46,10 +49,13 @@ echo "$program" >"$results/program"
 # Every run sees the same small environment: no display, boxes answered at once.
 quiet=(env -i PATH=/usr/bin:/bin HOME="$HOME" LANG=C.UTF-8 NVKEYCTL_BOXES=none)
 
-declare -A case_args
+declare -A case_program case_args
+case_program[plain]=$run/with/nvkeyctl
 case_args[plain]='/i"/bin/true"'
+case_program[trace]=$run/with/nvkeyctl
 case_args[trace]='/z /i"/bin/true"'
-case_args[missing]='/umissing.ini /i"/bin/true"'
+case_program[missing]=$run/none/nvkeyctl
+case_args[missing]='/i"/bin/true"'
 cases=(plain trace missing)
 
 # Instructions (callgrind): three runs each, to show that the count holds.
@@ -67,7 +73,7 @@ echo "bench: instructions (callgrind)" >&2
 instructions floor "$bench/min_launcher"
 for name in "${cases[@]}"; do
   # shellcheck disable=SC2086 # the switches are split as a shell user would type them
-  instructions "$name" "$program" ${case_args[$name]}
+  instructions "$name" "${case_program[$name]}" ${case_args[$name]}
 done
 
 # Wall time, CPU time and peak memory: paired, interleaved runs, in batches,
@@ -78,9 +84,12 @@ for batch in $(seq "$batches"); do
   for name in "${cases[@]}"; do
     echo "bench: wall time and memory, $name, batch $batch of $batches ($((runs / batches)) pairs)" >&2
     # shellcheck disable=SC2086
-    "${quiet[@]}" "$bench/spawn_pair" $((runs / batches)) -- "$program" ${case_args[$name]} -- \
+    "${quiet[@]}" "$bench/spawn_pair" $((runs / batches)) -- "${case_program[$name]}" ${case_args[$name]} -- \
       "$bench/min_launcher" >"$results/pair.$name.$batch"
   done
+  # The floor against itself: how far the ratios stray when nothing differs.
+  "${quiet[@]}" "$bench/spawn_pair" $((runs / batches)) -- "$bench/min_launcher" -- \
+    "$bench/min_launcher" >"$results/pair.calibration.$batch"
 done
 
 # What a run without boxes loads and converts.
@@ -88,16 +97,20 @@ echo "bench: libraries and conversions" >&2
 "${quiet[@]}" LD_DEBUG=files LD_DEBUG_OUTPUT="$results/ld.plain" "$program" '/i"/bin/true"'
 "${quiet[@]}" ltrace -e 'setlocale+iconv_open+dlopen' -o "$results/ltrace.plain" "$program" '/i"/bin/true"'
 "${quiet[@]}" ltrace -e 'setlocale+iconv_open+dlopen' -o "$results/ltrace.trace" "$program" /z '/i"/bin/true"'
+"${quiet[@]}" ltrace -e 'setlocale+iconv_open+dlopen' -o "$results/ltrace.missing" "${case_program[missing]}" '/i"/bin/true"'
 
 # The switch parser.
 echo "bench: switch parser" >&2
-"$bench/switch_parser_bench" --benchmark_out="$results/switch_parser.json" --benchmark_out_format=json \
+# Five repetitions of each size; the figures are their medians.
+repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+"$bench/switch_parser_bench" "${repeat[@]}" --benchmark_out="$results/switch_parser.json" \
+  --benchmark_out_format=json \
   >"$results/switch_parser.txt" 2>&1
 
 # The profile read.
 if [ -x "$bench/profile_read_bench" ]; then
   echo "bench: profile read" >&2
-  "$bench/profile_read_bench" --benchmark_out="$results/profile_read.json" \
+  "$bench/profile_read_bench" "${repeat[@]}" --benchmark_out="$results/profile_read.json" \
     --benchmark_out_format=json >"$results/profile_read.txt" 2>&1
 fi
 

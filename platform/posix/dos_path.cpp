@@ -8,17 +8,16 @@ namespace {
 // Copies `path`, replacing each single-byte `from` by `to`; answers false
 // when a single-byte `refused` stands in it.
 bool MapSeparators(std::string_view path, char from, char to, char refused, std::string& out) {
-  out.clear();
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const char c = path[i];
-    if (IsCp932LeadByte(static_cast<unsigned char>(c)) && i + 1 < path.size()) {
-      out += c;
-      out += path[++i];
+  // Copied whole, then changed in place: a path is walked on every start.
+  out.assign(path);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const char c = out[i];
+    if (IsCp932LeadByte(static_cast<unsigned char>(c)) && i + 1 < out.size()) {
+      ++i;  // the trail byte stays as it is, whatever it is
     } else if (c == refused) {
       return false;
-    } else {
-      out += c == from ? to : c;
+    } else if (c == from) {
+      out[i] = to;
     }
   }
   return true;
