@@ -201,7 +201,10 @@ def end_to_end(results, out):
                    % (label, ", ".join("%s %d" % (k, v) for k, v in calls.items())))
     out.append("")
 
-    out.append("Where the instructions go (callgrind, inclusive counts of one run):\n")
+    resident_memory(results, out)
+
+    out.append("Where the instructions go (callgrind, inclusive counts of one run; a part "
+               "includes the parts below it that it calls):\n")
     names = ["floor"] + [n for n, _ in CASES]
     found = {n: inclusive(results, n) for n in names}
     out.append("| part | " + " | ".join(names) + " |")
@@ -213,6 +216,50 @@ def end_to_end(results, out):
             continue
         cells = [format(found[n][phase], ",") if phase in found[n] else "" for n in names]
         out.append("| %s (`%s`) | %s |" % (label, phase, " | ".join(cells)))
+    out.append("")
+
+
+def resident_memory(results, out):
+    """Resident memory by mapping at the end of nine runs each (median per mapping)."""
+    cases = {}
+    for name in ("floor", "plain"):
+        runs = []
+        for path in glob.glob(os.path.join(results, "smaps.%s.*" % name)):
+            text = read(path)
+            if "/usr/bin/true" in text or "/bin/true\n" in text:
+                continue  # the started program's own
+            mapping = {}
+            for line in text.splitlines():
+                kilobytes, label = line.split(" ", 1)
+                if label.endswith("/min_launcher"):
+                    label = "the floor's own file"
+                elif label.endswith("/nvkeyctl"):
+                    label = "the program's own file"
+                mapping[label] = mapping.get(label, 0) + int(kilobytes)
+            runs.append(mapping)
+        cases[name] = runs
+    if not cases["floor"] or not cases["plain"]:
+        return
+    labels = []
+    for name in ("plain", "floor"):
+        for run in cases[name]:
+            for label in run:
+                if label not in labels:
+                    labels.append(label)
+    out.append("Resident memory at the end of a run, by mapping (KB, the median of %d runs "
+               "each; `bench/smaps_at_exit.c`, preloaded, reads `/proc/self/smaps` as the process "
+               "exits):\n" % len(cases["plain"]))
+    out.append("| mapping | floor | plain |")
+    out.append("|---|---:|---:|")
+    totals = {"floor": 0, "plain": 0}
+    for label in labels:
+        cells = []
+        for name in ("floor", "plain"):
+            value = median([run.get(label, 0) for run in cases[name]])
+            totals[name] += value
+            cells.append("%d" % value)
+        out.append("| `%s` | %s |" % (label, " | ".join(cells)))
+    out.append("| all | %d | %d |" % (totals["floor"], totals["plain"]))
     out.append("")
 
 

@@ -12,11 +12,24 @@
 # BENCH_NO_DOCS=1 print the figures, leave docs/performance.md as it is
 #
 # Needs: cmake, g++, libbenchmark-dev, libinih-dev, valgrind, ltrace, python3.
+#
+# The cases' arguments hold double quotes that are the program's own, and are
+# split at blanks on purpose:
+# shellcheck disable=SC2086,SC2089,SC2090
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD_DIR:-build-bench}
 runs=${BENCH_RUNS:-2000}
 jobs=$(nproc 2>/dev/null || echo 2)
+
+missing=()
+for tool in cmake g++ pkg-config valgrind callgrind_annotate ltrace python3; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bench: missing ${missing[*]} (Debian: apt-get install cmake g++ pkg-config valgrind ltrace python3 libbenchmark-dev libinih-dev)" >&2
+  exit 1
+fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNVKEYCTL_BENCH=ON -DNVKEYCTL_TESTS=OFF "$@" >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
@@ -49,6 +62,8 @@ echo "$program" >"$results/program"
 # Every run sees the same small environment: no display, boxes answered at once.
 quiet=(env -i PATH=/usr/bin:/bin HOME="$HOME" LANG=C.UTF-8 NVKEYCTL_BOXES=none)
 
+# Each case's arguments, split at blanks as a shell user would type them; the
+# double quotes are the program's own, part of the /i value.
 declare -A case_program case_args
 case_program[plain]=$run/with/nvkeyctl
 case_args[plain]='/i"/bin/true"'
@@ -72,7 +87,6 @@ instructions() {  # name command...
 echo "bench: instructions (callgrind)" >&2
 instructions floor "$bench/min_launcher"
 for name in "${cases[@]}"; do
-  # shellcheck disable=SC2086 # the switches are split as a shell user would type them
   instructions "$name" "${case_program[$name]}" ${case_args[$name]}
 done
 
@@ -83,13 +97,20 @@ echo "$batches" >"$results/batches"
 for batch in $(seq "$batches"); do
   for name in "${cases[@]}"; do
     echo "bench: wall time and memory, $name, batch $batch of $batches ($((runs / batches)) pairs)" >&2
-    # shellcheck disable=SC2086
     "${quiet[@]}" "$bench/spawn_pair" $((runs / batches)) -- "${case_program[$name]}" ${case_args[$name]} -- \
       "$bench/min_launcher" >"$results/pair.$name.$batch"
   done
   # The floor against itself: how far the ratios stray when nothing differs.
   "${quiet[@]}" "$bench/spawn_pair" $((runs / batches)) -- "$bench/min_launcher" -- \
     "$bench/min_launcher" >"$results/pair.calibration.$batch"
+done
+
+# Where the resident memory is at the end of a run, by mapping: nine runs each.
+for i in $(seq 9); do
+  "${quiet[@]}" SMAPS_AT_EXIT="$results/smaps.floor.$i" LD_PRELOAD="$bench/libsmaps_at_exit.so" \
+    "$bench/min_launcher"
+  "${quiet[@]}" SMAPS_AT_EXIT="$results/smaps.plain.$i" LD_PRELOAD="$bench/libsmaps_at_exit.so" \
+    "$program" '/i"/bin/true"'
 done
 
 # What a run without boxes loads and converts.
