@@ -75,6 +75,11 @@ void AppendUtf8(char32_t character, std::string& out) {
 
 }  // namespace
 
+bool StartsWithByteOrderMark(std::string_view bytes) {
+  return bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark ||
+         bytes.substr(0, 2) == kUtf16LittleEndianMark || bytes.substr(0, 2) == kUtf16BigEndianMark;
+}
+
 ProfileText::ProfileText(std::string_view file) : file_(file) {
   if (file.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
     encoding_ = FileEncoding::kUtf8;
@@ -131,7 +136,7 @@ void ProfileText::DecodeUtf16(bool bigEndian) {
   for (std::size_t unit = 0; unit < units; ++unit) {
     const unsigned char a = Byte(body_, 2 * unit);
     const unsigned char b = Byte(body_, 2 * unit + 1);
-    const char32_t character = bigEndian ? (a << 8 | b) : (b << 8 | a);
+    const auto character = static_cast<char32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
     Append(character, bodyStart_ + 2 * unit);
   }
   origin_.push_back(bodyStart_ + 2 * units);

@@ -18,6 +18,10 @@
 
 namespace ini {
 
+// Whether bytes start with a byte-order mark, so that a file starting with
+// them is read as Unicode.
+bool StartsWithByteOrderMark(std::string_view bytes);
+
 enum class FileEncoding { kCodePage932, kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
 
 class ProfileText {

@@ -19,6 +19,8 @@ std::size_t SkipBlanks(std::string_view text, std::size_t at, std::size_t end) {
   return at;
 }
 
+}  // namespace
+
 char32_t FoldedCharacter(std::string_view character) {
   if (character.size() == 1) {
     const auto byte = static_cast<unsigned char>(character[0]);
@@ -27,8 +29,6 @@ char32_t FoldedCharacter(std::string_view character) {
   }
   return code_page::ToUnicode(character);
 }
-
-}  // namespace
 
 bool LineScanner::Next(Line& line) {
   const std::size_t size = text_.size();

@@ -71,6 +71,11 @@ std::string_view TrimBlanks(std::string_view text);
 // `text` up to its first NUL byte.
 std::string_view CutAtNul(std::string_view text);
 
+// What a character (1 or 2 bytes) is as a name compares it: ASCII letters in
+// lower case, other characters as Unicode. Two names are the same name when
+// their characters are the same, one by one.
+char32_t FoldedCharacter(std::string_view character);
+
 // Whether two names are the same name (ASCII case ignored; see above).
 bool SameName(std::string_view left, std::string_view right);
 

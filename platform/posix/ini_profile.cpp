@@ -13,6 +13,7 @@
 #include "platform/posix/ini_encoding.h"
 #include "platform/posix/ini_file.h"
 #include "platform/posix/ini_parser.h"
+#include "platform/posix/ini_read_back.h"
 #include "platform/posix/ini_value.h"
 #include "platform/posix/ini_writer.h"
 
@@ -113,6 +114,14 @@ int WriteString(const char* section, const char* entry, const char* value,
   changed.append(bytes, 0, begin);
   changed += profile.Encode(plan.replacement);
   changed.append(bytes, end, std::string::npos);
+  // The new file is read back as a read reads it: a write whose bytes would
+  // read as anything else (its encoding changed, a sequence that takes in
+  // the added text) is not made.
+  const ProfileText after(changed);
+  if (!ReadsAsWritten({profile.text(), profile.inexact()}, {after.text(), after.inexact()},
+                      section, entry, newValue)) {
+    return 0;
+  }
   return file::Replace(*target, changed, exists ? &status : nullptr, lock) ? 1 : 0;
 }
 

@@ -1,10 +1,19 @@
 #include "platform/posix/ini_writer.h"
 
+#include <vector>
+
 #include "platform/posix/ini_code_page.h"
+#include "platform/posix/ini_encoding.h"
 #include "platform/posix/ini_parser.h"
+#include "platform/posix/ini_read_back.h"
 
 namespace ini {
 namespace {
+
+// A Unicode file may end in a UTF-8 sequence cut off by the end of the file,
+// which reads as one character of the text and takes up to this many bytes
+// added after it into itself.
+constexpr std::size_t kBytesACutOffSequenceTakes = 3;
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
@@ -18,37 +27,52 @@ std::string_view LineBreakOf(std::string_view text) {
   return "\r\n";
 }
 
-// Whether `line` (without line break) reads as an entry named `name`.
-bool ReadsAsEntry(std::string_view line, std::string_view name) {
-  LineScanner scanner(line);
-  Line parsed;
-  return scanner.Next(parsed) && parsed.next == line.size() &&
-         (parsed.kind == LineKind::kEntry || parsed.kind == LineKind::kEntryWithoutValue) &&
-         SameName(CutAtNul(parsed.name.of(line)), name);
+// Where the last character of `text` starts, walking from `from` (a
+// character start before it).
+std::size_t LastCharacter(std::string_view text, std::size_t from) {
+  std::size_t last = from;
+  for (std::size_t at = from; at < text.size(); at += code_page::CharacterLength(text, at)) {
+    last = at;
+  }
+  return last;
 }
 
-bool ReadsAsSection(std::string_view line, std::string_view name) {
-  LineScanner scanner(line);
-  Line parsed;
-  return scanner.Next(parsed) && parsed.next == line.size() && parsed.kind == LineKind::kSection &&
-         SameName(CutAtNul(parsed.name.of(line)), name);
+// Whether the text ends in a lead byte standing alone (its last character
+// starting at `last`), which takes the next byte added into its character.
+bool EndsInLoneLeadByte(std::string_view text, std::size_t last) {
+  return last + 1 == text.size() && code_page::IsLeadByte(static_cast<unsigned char>(text[last]));
 }
 
 // What goes before a line added at the end of the text: nothing after a line
 // break; else a line break, and one more byte of it first when the text ends
-// in a lead byte, which would take the next byte into its character.
+// in a lead byte, which takes that byte into its character.
 std::string BreakBeforeLineAtEnd(std::string_view text, std::string_view lineBreak) {
   if (text.empty()) return {};
-  std::size_t last = 0;
-  for (std::size_t at = 0; at < text.size(); at += code_page::CharacterLength(text, at)) last = at;
-  const bool single = last + 1 == text.size();
-  if (single && (text[last] == '\r' || text[last] == '\n')) return {};
+  const std::size_t last = LastCharacter(text, 0);
+  if (last + 1 == text.size() && (text[last] == '\r' || text[last] == '\n')) return {};
   std::string prefix;
-  if (single && code_page::IsLeadByte(static_cast<unsigned char>(text[last]))) {
-    prefix += lineBreak[0];
-  }
+  if (EndsInLoneLeadByte(text, last)) prefix += lineBreak[0];
   prefix += lineBreak;
   return prefix;
+}
+
+// The text that gives an entry line without "=" its value: "=" and the value
+// after the name. Where the name ends the text, a lone lead byte at its end
+// first takes a blank into its character (it stays the same character), as
+// it would take the "=" instead; and the added text ends the line, long
+// enough that a sequence cut off at the end of a Unicode file takes none of it.
+std::string ValueForLineWithout(std::string_view text, const Line& line, std::string_view value,
+                                std::string_view lineBreak) {
+  const bool endsText = line.name.end == text.size();
+  std::string added;
+  if (endsText && EndsInLoneLeadByte(text, LastCharacter(text, line.begin))) added += ' ';
+  added += '=';
+  added += value;
+  if (endsText) {
+    added += lineBreak;
+    while (added.size() < kBytesACutOffSequenceTakes) added += lineBreak;
+  }
+  return added;
 }
 
 WritePlan Refused() { return {}; }
@@ -68,6 +92,65 @@ WritePlan Edit(std::size_t begin, std::size_t end, std::string replacement) {
   return plan;
 }
 
+// The edit that makes the text `section`'s `entry` = `value`, or deletes it,
+// before the check that it reads back so.
+WritePlan PlanEdit(std::string_view text, const std::string& section, const std::string& entry,
+                   const std::optional<std::string>& value, const Lookup& found) {
+  if (!value) {
+    if (!found.entryFound) return Unchanged();
+    // The first line of the text goes with its line break unless the next
+    // line would then start the file with a byte-order mark.
+    const Line& line = found.entry;
+    const bool keepBreak = line.begin == 0 && StartsWithByteOrderMark(text.substr(line.next));
+    return Edit(line.begin, keepBreak ? line.end : line.next, {});
+  }
+
+  const std::string_view lineBreak = LineBreakOf(text);
+  if (found.entryFound) {
+    const Line& line = found.entry;
+    if (line.kind == LineKind::kEntryWithoutValue) {
+      return Edit(line.name.end, line.name.end,
+                  ValueForLineWithout(text, line, *value, lineBreak));
+    }
+    if (line.value.of(text) == *value) return Unchanged();
+    return Edit(line.value.begin, line.value.end, *value);
+  }
+
+  const std::string entryLine = entry + "=" + *value;
+  if (found.sectionFound) {
+    std::string added;
+    if (found.insertAfterUnendedLine) added = BreakBeforeLineAtEnd(text, lineBreak);
+    // A line added at the start must not start the file with a byte-order mark.
+    if (found.insertAt == 0 && StartsWithByteOrderMark(entryLine)) added += lineBreak;
+    added += entryLine;
+    added += lineBreak;
+    return Edit(found.insertAt, found.insertAt, std::move(added));
+  }
+
+  std::string added = BreakBeforeLineAtEnd(text, lineBreak);
+  added += "[" + section + "]";
+  added += lineBreak;
+  added += entryLine;
+  added += lineBreak;
+  return Edit(text.size(), text.size(), std::move(added));
+}
+
+// Where the inexact characters stand in the text with `plan` carried out
+// (the edit adds none: what the writer adds is code page 932 text).
+std::vector<std::size_t> InexactAfter(std::span<const std::size_t> inexact,
+                                      const WritePlan& plan) {
+  std::vector<std::size_t> after;
+  after.reserve(inexact.size());
+  for (const std::size_t at : inexact) {
+    if (at < plan.begin) {
+      after.push_back(at);
+    } else if (at >= plan.end) {
+      after.push_back(at - (plan.end - plan.begin) + plan.replacement.size());
+    }
+  }
+  return after;
+}
+
 }  // namespace
 
 WritePlan PlanWrite(std::string_view text, std::string_view section, std::string_view entry,
@@ -76,54 +159,25 @@ WritePlan PlanWrite(std::string_view text, std::string_view section, std::string
   const std::string sectionName = code_page::Canonical(TrimBlanks(section));
   const std::string entryName = code_page::Canonical(TrimBlanks(entry));
   if (HasLineBreak(sectionName) || HasLineBreak(entryName)) return Refused();
+  std::optional<std::string> newValue;
+  if (value) {
+    newValue = code_page::Canonical(*value);
+    if (HasLineBreak(*newValue)) return Refused();
+  }
+
   const Lookup found = Find(text, sectionName, entryName, inexact);
+  WritePlan plan = PlanEdit(text, sectionName, entryName, newValue, found);
+  if (plan.outcome != WriteOutcome::kEdit) return plan;
 
-  if (!value) {
-    if (!found.entryFound) return Unchanged();
-    return Edit(found.entry.begin, found.entry.next, {});
+  std::string changed(text.substr(0, plan.begin));
+  changed += plan.replacement;
+  changed += text.substr(plan.end);
+  const std::vector<std::size_t> inexactAfter = InexactAfter(inexact, plan);
+  if (!ReadsAsWritten({text, inexact}, {changed, inexactAfter}, sectionName, entryName,
+                      newValue)) {
+    return Refused();
   }
-
-  const std::string newValue = code_page::Canonical(*value);
-  if (HasLineBreak(newValue)) return Refused();
-
-  if (found.entryFound) {
-    const Line& line = found.entry;
-    std::size_t begin = line.value.begin;
-    std::size_t end = line.value.end;
-    std::string replacement = newValue;
-    if (line.kind == LineKind::kEntryWithoutValue) {
-      begin = end = line.name.end;
-      replacement.insert(0, 1, '=');
-    } else if (line.value.of(text) == newValue) {
-      return Unchanged();
-    }
-    const std::string changedLine = std::string(text.substr(line.begin, begin - line.begin)) +
-                                    replacement +
-                                    std::string(text.substr(end, line.end - end));
-    if (!ReadsAsEntry(changedLine, entryName)) return Refused();
-    return Edit(begin, end, std::move(replacement));
-  }
-
-  const std::string entryLine = entryName + "=" + newValue;
-  if (!ReadsAsEntry(entryLine, entryName)) return Refused();
-  const std::string_view lineBreak = LineBreakOf(text);
-
-  if (found.sectionFound) {
-    std::string added;
-    if (found.insertAfterUnendedLine) added = BreakBeforeLineAtEnd(text, lineBreak);
-    added += entryLine;
-    added += lineBreak;
-    return Edit(found.insertAt, found.insertAt, std::move(added));
-  }
-
-  const std::string header = "[" + sectionName + "]";
-  if (!ReadsAsSection(header, sectionName)) return Refused();
-  std::string added = BreakBeforeLineAtEnd(text, lineBreak);
-  added += header;
-  added += lineBreak;
-  added += entryLine;
-  added += lineBreak;
-  return Edit(text.size(), text.size(), std::move(added));
+  return plan;
 }
 
 }  // namespace ini
