@@ -22,16 +22,18 @@ std::optional<std::string> LockDirectory(const char* runtimeDirectory,
       IsPrivateDirectory(runtimeDirectory)) {
     return std::string(runtimeDirectory);
   }
+  const uid_t user = geteuid();
   const std::string own =
-      fallbackParent + "/nvkeyctl-" + std::to_string(static_cast<unsigned long>(geteuid()));
+      fallbackParent + "/nvkeyctl-" + std::to_string(static_cast<unsigned long>(user));
   // mkdir does not follow a link that stands in its place; whatever is there
   // already is checked before it is trusted.
   if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   // The directory this program makes for itself must be closed to others
-  // altogether, as it was made.
+  // altogether, as it was made: a directory (not a link to one) of the user's
+  // with no access for anyone else.
   struct stat status {};
-  if (!IsPrivateDirectory(own) || lstat(own.c_str(), &status) != 0 ||
-      (status.st_mode & 077) != 0) {
+  if (lstat(own.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != user || (status.st_mode & 077) != 0) {
     return std::nullopt;
   }
   return own;
