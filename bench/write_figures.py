@@ -202,6 +202,11 @@ def end_to_end(results, out):
     out.append("")
 
     resident_memory(results, out)
+    if os.path.exists(os.path.join(results, "program-bytes")):
+        out.append("The program's file: %s bytes, of which `.text` %s; the floor's: %s bytes.\n"
+                   % (format(int(read(os.path.join(results, "program-bytes"))), ","),
+                      format(int(read(os.path.join(results, "program-text-bytes"))), ","),
+                      format(int(read(os.path.join(results, "floor-bytes"))), ",")))
 
     out.append("Where the instructions go (callgrind, inclusive counts of one run; a part "
                "includes the parts below it that it calls):\n")

@@ -56,8 +56,14 @@ echo "$program" >"$results/program"
 {
   printf '%s, %s CPUs (%s), load average %s; ' "$(uname -sr)" "$(nproc)" \
     "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)" "$(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '%s, commit %s\n' "$(g++ --version | head -1)" "$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  printf '%s, commit %s' "$(g++ --version | head -1)" "$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  changed=$(git status --porcelain --untracked-files=no 2>/dev/null | awk '{print $2}' | tr '\n' ' ')
+  [ -n "$changed" ] && printf ' with changes not committed yet in: %s' "$changed"
+  echo
 } >"$results/machine"
+stat -c %s "$program" >"$results/program-bytes"
+size -A "$program" | awk '$1 == ".text" {print $2}' >"$results/program-text-bytes"
+stat -c %s "$bench/min_launcher" >"$results/floor-bytes"
 
 # Every run sees the same small environment: no display, boxes answered at once.
 quiet=(env -i PATH=/usr/bin:/bin HOME="$HOME" LANG=C.UTF-8 NVKEYCTL_BOXES=none)
