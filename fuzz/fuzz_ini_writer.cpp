@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const ini::ProfileText profile(file);
   const std::string_view text = profile.text();
-  const ini::WritePlan plan = ini::PlanWrite(text, section, entry, std::string_view(value));
+  const ini::WritePlan plan =
+      ini::PlanWrite(text, section, entry, std::string_view(value), profile.inexact());
   if (plan.outcome != ini::WriteOutcome::kEdit) return 0;
   if (plan.begin > plan.end || plan.end > text.size()) std::abort();
 
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   changed += profile.Encode(plan.replacement);
   changed += file.substr(profile.FileOffset(plan.end));
   const ini::ProfileText after(changed);
-  const ini::Lookup reread = ini::Find(after.text(), section, entry);
+  const ini::Lookup reread = ini::Find(after.text(), section, entry, after.inexact());
   if (!reread.entryFound || reread.entry.kind != ini::LineKind::kEntry) std::abort();
   const std::string expected(ini::TrimBlanks(ini::code_page::Canonical(value)));
   if (ini::CutAtNul(reread.entry.value.of(after.text())) != expected) std::abort();

@@ -10,11 +10,6 @@
 namespace ini {
 namespace {
 
-// A Unicode file may end in a UTF-8 sequence cut off by the end of the file,
-// which reads as one character of the text and takes up to this many bytes
-// added after it into itself.
-constexpr std::size_t kBytesACutOffSequenceTakes = 3;
-
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 // The text's first line break, or CR LF when it has none.
@@ -56,25 +51,6 @@ std::string BreakBeforeLineAtEnd(std::string_view text, std::string_view lineBre
   return prefix;
 }
 
-// The text that gives an entry line without "=" its value: "=" and the value
-// after the name. Where the name ends the text, a lone lead byte at its end
-// first takes a blank into its character (it stays the same character), as
-// it would take the "=" instead; and the added text ends the line, long
-// enough that a sequence cut off at the end of a Unicode file takes none of it.
-std::string ValueForLineWithout(std::string_view text, const Line& line, std::string_view value,
-                                std::string_view lineBreak) {
-  const bool endsText = line.name.end == text.size();
-  std::string added;
-  if (endsText && EndsInLoneLeadByte(text, LastCharacter(text, line.begin))) added += ' ';
-  added += '=';
-  added += value;
-  if (endsText) {
-    added += lineBreak;
-    while (added.size() < kBytesACutOffSequenceTakes) added += lineBreak;
-  }
-  return added;
-}
-
 WritePlan Refused() { return {}; }
 
 WritePlan Unchanged() {
@@ -92,9 +68,44 @@ WritePlan Edit(std::size_t begin, std::size_t end, std::string replacement) {
   return plan;
 }
 
+// Whether the text ends in a '?' that is not the file's own character. It may
+// be a UTF-8 sequence cut off by the end of the file (it reads as '?'), which
+// takes the bytes after it into itself: the rest of the file, and whatever is
+// added after it, which would give the bytes it took back to its line.
+bool EndsInInexactQuestionMark(std::string_view text, std::span<const std::size_t> inexact) {
+  return !text.empty() && text.back() == '?' && !inexact.empty() &&
+         inexact.back() == text.size() - 1;
+}
+
+// The edit that gives an entry line without "=" its value: "=" and the value
+// after the name. Where the name ends the text, its last character could
+// take what is added into itself:
+// - a lone lead byte would take the "=": it takes a blank first, and stays
+//   the same character;
+// - a '?' that may be a sequence cut off (see above) is written anew as the
+//   '?' it reads as. It lies after a NUL in the name, where no read looks:
+//   a name with it is no name asked for.
+WritePlan ValueForLineWithout(std::string_view text, std::span<const std::size_t> inexact,
+                              const Line& line, std::string_view value) {
+  std::size_t begin = line.name.end;
+  std::string added;
+  if (line.name.end == text.size()) {
+    if (EndsInLoneLeadByte(text, LastCharacter(text, line.begin))) {
+      added += ' ';
+    } else if (EndsInInexactQuestionMark(text, inexact)) {
+      begin = text.size() - 1;
+      added += '?';
+    }
+  }
+  added += '=';
+  added += value;
+  return Edit(begin, line.name.end, std::move(added));
+}
+
 // The edit that makes the text `section`'s `entry` = `value`, or deletes it,
 // before the check that it reads back so.
-WritePlan PlanEdit(std::string_view text, const std::string& section, const std::string& entry,
+WritePlan PlanEdit(std::string_view text, std::span<const std::size_t> inexact,
+                   const std::string& section, const std::string& entry,
                    const std::optional<std::string>& value, const Lookup& found) {
   if (!value) {
     if (!found.entryFound) return Unchanged();
@@ -105,29 +116,29 @@ WritePlan PlanEdit(std::string_view text, const std::string& section, const std:
     return Edit(line.begin, keepBreak ? line.end : line.next, {});
   }
 
-  const std::string_view lineBreak = LineBreakOf(text);
   if (found.entryFound) {
     const Line& line = found.entry;
     if (line.kind == LineKind::kEntryWithoutValue) {
-      return Edit(line.name.end, line.name.end,
-                  ValueForLineWithout(text, line, *value, lineBreak));
+      return ValueForLineWithout(text, inexact, line, *value);
     }
     if (line.value.of(text) == *value) return Unchanged();
     return Edit(line.value.begin, line.value.end, *value);
   }
 
+  // New lines: after the text's last line when it has no line break.
+  const bool afterLastLine = found.sectionFound ? found.insertAfterUnendedLine : !text.empty();
+  if (afterLastLine && EndsInInexactQuestionMark(text, inexact)) return Refused();
+  const std::string_view lineBreak = LineBreakOf(text);
+  std::string added;
+  if (afterLastLine) added = BreakBeforeLineAtEnd(text, lineBreak);
   const std::string entryLine = entry + "=" + *value;
   if (found.sectionFound) {
-    std::string added;
-    if (found.insertAfterUnendedLine) added = BreakBeforeLineAtEnd(text, lineBreak);
     // A line added at the start must not start the file with a byte-order mark.
     if (found.insertAt == 0 && StartsWithByteOrderMark(entryLine)) added += lineBreak;
     added += entryLine;
     added += lineBreak;
     return Edit(found.insertAt, found.insertAt, std::move(added));
   }
-
-  std::string added = BreakBeforeLineAtEnd(text, lineBreak);
   added += "[" + section + "]";
   added += lineBreak;
   added += entryLine;
@@ -166,7 +177,7 @@ WritePlan PlanWrite(std::string_view text, std::string_view section, std::string
   }
 
   const Lookup found = Find(text, sectionName, entryName, inexact);
-  WritePlan plan = PlanEdit(text, sectionName, entryName, newValue, found);
+  WritePlan plan = PlanEdit(text, inexact, sectionName, entryName, newValue, found);
   if (plan.outcome != WriteOutcome::kEdit) return plan;
 
   std::string changed(text.substr(0, plan.begin));
