@@ -25,15 +25,20 @@ std::optional<std::string> LockDirectory(const char* runtimeDirectory,
   const uid_t user = geteuid();
   const std::string own =
       fallbackParent + "/nvkeyctl-" + std::to_string(static_cast<unsigned long>(user));
-  // mkdir does not follow a link that stands in its place; whatever is there
-  // already is checked before it is trusted.
-  if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  // Made when missing (after the first run it is there); mkdir does not
+  // follow a link that stands in its place, and whatever is there is checked
+  // before it is trusted.
+  struct stat status {};
+  if (lstat(own.c_str(), &status) != 0) {
+    if (errno != ENOENT || (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) ||
+        lstat(own.c_str(), &status) != 0) {
+      return std::nullopt;
+    }
+  }
   // The directory this program makes for itself must be closed to others
   // altogether, as it was made: a directory (not a link to one) of the user's
   // with no access for anyone else.
-  struct stat status {};
-  if (lstat(own.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      status.st_uid != user || (status.st_mode & 077) != 0) {
+  if (!S_ISDIR(status.st_mode) || status.st_uid != user || (status.st_mode & 077) != 0) {
     return std::nullopt;
   }
   return own;
