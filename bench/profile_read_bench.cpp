@@ -41,8 +41,8 @@ std::string ProfileBytes() {
     std::snprintf(line, sizeof line, "[Product%06u]\r\n", section);
     bytes += line;
     for (unsigned entry = 0; entry < 10 && bytes.size() + tail.size() < kFileBytes; ++entry) {
-      std::snprintf(line, sizeof line, "Entry%02u=value %06u of entry %02u, some text\r\n",
-                    entry, section, entry);
+      std::snprintf(line, sizeof line, "Entry%02u=value %06u of entry %02u, some text\r\n", entry,
+                    section, entry);
       bytes += line;
     }
   }

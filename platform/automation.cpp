@@ -174,9 +174,8 @@ std::uint16_t AutomatedPlatform::ShellExecute(const char* operation, const char*
       system_.ShellExecute(operation, file, parameters, directory, showCommand);
   if (transcript_) {
     Transcribe("{\"event\":\"launch\",\"file\":\"" + Json(file) + "\",\"parameters\":\"" +
-               Json(parameters) + "\",\"directory\":\"" + Json(directory) +
-               "\",\"show\":" + std::to_string(showCommand) + ",\"result\":" +
-               std::to_string(result) + "}");
+               Json(parameters) + "\",\"directory\":\"" + Json(directory) + "\",\"show\":" +
+               std::to_string(showCommand) + ",\"result\":" + std::to_string(result) + "}");
   }
   return result;
 }

@@ -1,7 +1,8 @@
 #include "platform/posix/codeset.h"
 
-#include <clocale>
 #include <strings.h>
+
+#include <clocale>
 
 #include "platform/posix/cp932_text.h"
 

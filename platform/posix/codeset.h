@@ -15,7 +15,7 @@ namespace posix {
 class Codeset {
  public:
   // An encoding named outright ("UTF-8", "EUC-JP").
-  Codeset(const char* name) : name_(name) {}  // NOLINT(google-explicit-constructor)
+  Codeset(const char* name) : name_(name) {}             // NOLINT(google-explicit-constructor)
   Codeset(std::string name) : name_(std::move(name)) {}  // NOLINT(google-explicit-constructor)
 
   // The locale's encoding: the first Name() sets the locale from the
