@@ -51,23 +51,26 @@ const Text& TextHelper::SetNumber(std::int16_t value) {
 }
 
 std::int16_t TextHelper::CharAt(Text& out, std::int16_t index) {
-  try {
+  const std::int32_t length = GetLength();
+  std::int32_t size = 0;  // 0: no character begins at index
+  if (index >= 0 && index < length) {
+    size = CurrentPlatform().IsLeadByte(ByteAt(index)) ? 2 : 1;
+    if (index + size > length) size = 0;  // a lone lead byte is no character
+    if (index + size > kLastPosition) size = 0;
+  }
+  if (size == 0) {
     out.Empty();
-    const std::int32_t length = GetLength();
-    if (index < 0 || index >= length) return -1;
-    const unsigned char byte = ByteAt(index);
-    std::int32_t size = 1;
-    if (CurrentPlatform().IsLeadByte(byte)) {
-      if (index + 1 >= length) return -1;  // a lone lead byte is no character
-      size = 2;
-    }
-    if (index + size > kLastPosition) return -1;
+    return -1;
+  }
+  try {
+    // `out` keeps its buffer from one character to the next, so a walk
+    // allocates once rather than once for every character.
     out.Assign(GetString() + index, size);
-    return static_cast<std::int16_t>(index + size);
   } catch (CException&) {
     out.Empty();
     throw;
   }
+  return static_cast<std::int16_t>(index + size);
 }
 
 std::int16_t TextHelper::FirstChar(Text& out) {

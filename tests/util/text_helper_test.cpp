@@ -296,11 +296,20 @@ TEST(TextHelperFailures, FilledTextsAreEmptiedAndTheExceptionPasses) {
          EXPECT_EQ(helper.numberBufferSize, 9);
        },
        [&] { EXPECT_EQ(helper, newText); }},
-      {"FirstChar", resetHelper, [&] { helper.FirstChar(out); },
-       [&] { EXPECT_TRUE(out.IsEmpty()); }, [&] { EXPECT_STREQ(out.GetString(), "o"); }},
+      // `out` reuses its buffer, so the walk allocates only when a character
+      // does not fit what `out` already holds.
+      {"FirstChar",
+       [&] {
+         helper.SetText(Bytes("\x95\x5c" "a"));
+         out.Empty();  // a buffer of one byte, too small for the character
+         out = "x";
+       },
+       [&] { helper.FirstChar(out); }, [&] { EXPECT_TRUE(out.IsEmpty()); },
+       [&] { EXPECT_EQ(Str(out), "\x95\x5c"); }},
       {"NextChar",
        [&] {
          helper.SetText(Bytes("a\x95\x5c"));
+         out.Empty();
          helper.FirstChar(out);
        },
        [&] { helper.NextChar(out); }, [&] { EXPECT_TRUE(out.IsEmpty()); },
