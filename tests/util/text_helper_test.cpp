@@ -75,7 +75,9 @@ TEST(TextHelperWalk, NewHelperIsIdleAndARestoredCursorRepeatsACharacter) {
   EXPECT_TRUE(out.IsEmpty());
   EXPECT_EQ(helper.cursor, -1);
 
-  helper.SetText(Bytes("a\x95\x5c" "b"));
+  helper.SetText(
+      Bytes("a\x95\x5c"
+            "b"));
   ASSERT_EQ(helper.FirstChar(out), 1);
   const std::int16_t saved = helper.cursor;
   ASSERT_EQ(helper.NextChar(out), 1);
@@ -300,7 +302,9 @@ TEST(TextHelperFailures, FilledTextsAreEmptiedAndTheExceptionPasses) {
       // does not fit what `out` already holds.
       {"FirstChar",
        [&] {
-         helper.SetText(Bytes("\x95\x5c" "a"));
+         helper.SetText(
+             Bytes("\x95\x5c"
+                   "a"));
          out.Empty();  // a buffer of one byte, too small for the character
          out = "x";
        },
