@@ -13,6 +13,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64 wine
   # Fuzzing and sanitizers.
   clang libclang-rt-14-dev valgrind
+  # The benchmarks (scripts/bench.sh): the peer INI parser and a call tracer.
+  libinih-dev ltrace
 )
 missing=()
 for package in "${packages[@]}"; do
