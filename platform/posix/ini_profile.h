@@ -20,9 +20,11 @@ std::uint32_t GetInt(const char* section, const char* entry, int defaultValue,
 
 // As WritePrivateProfileString: writes `value`, or deletes the entry when it
 // is null; nonzero when done. Never leaves a half-written file. Answers 0 and
-// changes nothing when the file cannot be written, and when the text would
-// not read back as that entry (a line break in a name or value, an entry name
-// that makes the line another entry or a section header).
+// changes nothing when the file cannot be written, and when the new file
+// would not read back with that entry as written and every other entry as it
+// was (a line break in a name or value, an entry name that makes the line
+// another entry or a section header, bytes at the end of the file that would
+// take the added text into a character).
 int WriteString(const char* section, const char* entry, const char* value,
                 const std::string& path);
 

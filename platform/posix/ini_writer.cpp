@@ -77,6 +77,24 @@ bool EndsInInexactQuestionMark(std::string_view text, std::span<const std::size_
          inexact.back() == text.size() - 1;
 }
 
+// The bytes a UTF-8 sequence needs after its first byte, at most.
+constexpr std::size_t kSequenceBytesAfterLead = 3;
+
+// Whether an edit would leave a '?' not the file's own (one before the edit)
+// so near the end of the changed text that, were it a UTF-8 sequence cut
+// short, the end of the file would now cut it off, and it would take in the
+// bytes after it. Each character of the text stands for at least as many
+// bytes of a UTF-8 file as it has, so kSequenceBytesAfterLead bytes of text
+// after it are enough.
+bool LeavesSequenceCutOff(std::string_view text, std::span<const std::size_t> inexact,
+                          const WritePlan& plan, std::size_t changedSize) {
+  for (auto at = inexact.rbegin(); at != inexact.rend(); ++at) {
+    if (*at + kSequenceBytesAfterLead < changedSize) break;
+    if (*at < plan.begin && text[*at] == '?') return true;
+  }
+  return false;
+}
+
 // The edit that gives an entry line without "=" its value: "=" and the value
 // after the name. Where the name ends the text, its last character could
 // take what is added into itself:
@@ -183,6 +201,7 @@ WritePlan PlanWrite(std::string_view text, std::string_view section, std::string
   std::string changed(text.substr(0, plan.begin));
   changed += plan.replacement;
   changed += text.substr(plan.end);
+  if (LeavesSequenceCutOff(text, inexact, plan, changed.size())) return Refused();
   const std::vector<std::size_t> inexactAfter = InexactAfter(inexact, plan);
   if (!ReadsAsWritten({text, inexact}, {changed, inexactAfter}, sectionName, entryName,
                       newValue)) {

@@ -54,6 +54,10 @@ const ReadBackCase kReadBackCases[] = {
      "is refused",
      kUtf8Mark + "[S]\r\nend=\xE3x", "S", "new", "1", 0, kUtf8Mark + "[S]\r\nend=\xE3x",
      {{"S", "end", "?"}, {"S", "new", "d"}}},
+    {"a value that would leave a sequence cut short at the end of the file, cut off there and "
+     "taking the \"=\" in, is refused",
+     kUtf8Mark + std::string("[S]\r\nk\0\xF0=abc", 12), "S", "k", "", 0,
+     kUtf8Mark + std::string("[S]\r\nk\0\xF0=abc", 12), {{"S", "k", "abc"}}},
     {"an entry that would start the file with a UTF-16 byte-order mark goes after a blank line",
      "", "", "\xFE\xFF", "v", 1, "\r\n\xFE\xFF=v\r\n", {{"", "\xFE\xFF", "v"}}},
     {"the same for the other byte order, before a section", "[S]\r\nk=1\r\n", "", "\xFF\xFE", "v",
