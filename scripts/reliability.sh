@@ -9,7 +9,8 @@
 #    the real program failing in turn (tests/reliability), checked for leaks
 #    by LeakSanitizer.
 # 2. build-fuzz/: the libFuzzer targets of fuzz/ (clang), each run for
-#    NVKEYCTL_FUZZ_SECONDS (20) on a copy of its seed corpus, all at once.
+#    NVKEYCTL_FUZZ_SECONDS (20) on a copy of its seed corpus, all at once,
+#    with the seed NVKEYCTL_FUZZ_SEED (1).
 #
 # Every step runs even when one before it failed; the script fails at the end
 # if any did. Figures go to build-asan/reliability-figures.txt and
@@ -18,6 +19,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${NVKEYCTL_FUZZ_SECONDS:-20}
+# A fixed seed makes a run follow the same mutations each time, so a finding
+# can be repeated; set another to explore further.
+fuzz_seed=${NVKEYCTL_FUZZ_SEED:-1}
 failed=()
 
 step() {
@@ -59,7 +63,8 @@ fuzz_targets() {
   for target in "${targets[@]}"; do
     local name=${target#fuzz_}
     cp -r "fuzz/corpus/$name" "build-fuzz/corpus-run/$name"
-    build-fuzz/fuzz/"$target" -max_total_time="$fuzz_seconds" -timeout=5 -rss_limit_mb=2048 \
+    build-fuzz/fuzz/"$target" -max_total_time="$fuzz_seconds" -seed="$fuzz_seed" -timeout=5 \
+      -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" \
       "build-fuzz/corpus-run/$name" > "build-fuzz/logs/$name.log" 2>&1 &
     pids+=($!)
