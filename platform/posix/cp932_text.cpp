@@ -1,25 +1,21 @@
 #include "platform/posix/cp932_text.h"
 
 #include <cerrno>
-#include <iconv.h>
 #include <langinfo.h>
+
+#include "platform/posix/iconv_handle.h"
 
 namespace posix {
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-// One iconv conversion descriptor, closed when it goes.
+// Converts through one iconv descriptor.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (valid()) iconv_close(handle_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+  Converter(const char* to, const char* from) : handle_(to, from) {}
 
-  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  bool valid() const { return handle_.valid(); }
 
   // Converts as much of [*in, *in + *left) as it can, appending to `out`.
   // Answers 0 when everything was converted, else the errno of the stop
@@ -31,20 +27,20 @@ class Converter {
       char* outPointer = chunk;
       std::size_t outLeft = sizeof chunk;
       const std::size_t result =
-          iconv(handle_, const_cast<char**>(in), left, &outPointer, &outLeft);
+          iconv(handle_.get(), const_cast<char**>(in), left, &outPointer, &outLeft);
       out.append(chunk, static_cast<std::size_t>(outPointer - chunk));
       if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return errno;
     }
     // Flush any shift state the target encoding keeps.
     char* outPointer = chunk;
     std::size_t outLeft = sizeof chunk;
-    iconv(handle_, nullptr, nullptr, &outPointer, &outLeft);
+    iconv(handle_.get(), nullptr, nullptr, &outPointer, &outLeft);
     out.append(chunk, static_cast<std::size_t>(outPointer - chunk));
     return 0;
   }
 
  private:
-  iconv_t handle_;
+  IconvHandle handle_;
 };
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "platform/posix/ini_code_page.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "platform/posix/iconv_handle.h"
 
 namespace ini::code_page {
 namespace {
@@ -21,24 +21,19 @@ std::size_t LeadIndex(unsigned char lead) {
                       : static_cast<std::size_t>(lead - 0xE0 + 31);
 }
 
-// One iconv descriptor, converting one character at a time.
+// Converts one character at a time through one iconv descriptor.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (valid()) iconv_close(handle_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  Converter(const char* to, const char* from) : handle_(to, from) {}
+  bool valid() const { return handle_.valid(); }
 
   // Converts all of `in`; the bytes written, or -1 when `in` does not convert whole.
   long Convert(const void* in, std::size_t size, void* out, std::size_t room) {
-    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    iconv(handle_.get(), nullptr, nullptr, nullptr, nullptr);
     char* inPointer = static_cast<char*>(const_cast<void*>(in));
     char* outPointer = static_cast<char*>(out);
     std::size_t outLeft = room;
-    if (iconv(handle_, &inPointer, &size, &outPointer, &outLeft) == static_cast<std::size_t>(-1) ||
+    if (iconv(handle_.get(), &inPointer, &size, &outPointer, &outLeft) == static_cast<std::size_t>(-1) ||
         size != 0) {
       return -1;
     }
@@ -46,7 +41,7 @@ class Converter {
   }
 
  private:
-  iconv_t handle_;
+  posix::IconvHandle handle_;
 };
 
 // Every lead byte and trail byte: its Unicode character and its canonical form.
