@@ -1,5 +1,9 @@
 #include "platform/posix/ini_parser.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/posix/ini_code_page.h"
 
 namespace ini {
@@ -30,42 +34,156 @@ char32_t FoldedCharacter(std::string_view character) {
   return code_page::ToUnicode(character);
 }
 
+namespace {
+
+// Where the parts of a line are, as one walk over it finds them.
+struct LineMarks {
+  std::size_t first = kNone;        // the first non-blank character
+  std::size_t contentEnd = 0;       // just after the last non-blank character
+  std::size_t equals = kNone;       // the first '='
+  std::size_t nameEndAtEquals = 0;  // contentEnd just before it
+  std::size_t close = kNone;        // the last ']'
+  std::size_t nameEndAtClose = 0;   // contentEnd just before it
+  std::size_t end = 0;              // the line break, or the end of the text
+};
+
+// The first CR, LF or byte of 0x80 or more from `at`, else the text's size.
+// Sixteen bytes at a time where SSE2 is there, byte by byte for the rest.
+std::size_t FindBreakOrHighByte(std::string_view text, std::size_t at) {
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  const __m128i carriageReturns = _mm_set1_epi8('\r');
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i breaks =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(bytes, lineFeeds));
+    // The mask has a bit per byte: a break, or a byte with its high bit set.
+    const int mask = _mm_movemask_epi8(_mm_or_si128(breaks, bytes));
+    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; at < size; ++at) {
+    const char c = text[at];
+    if (c == '\r' || c == '\n' || (static_cast<unsigned char>(c) & 0x80) != 0) return at;
+  }
+  return size;
+}
+
+// Just after the last non-blank byte before `at`, not going below `floor`.
+std::size_t BackOverBlanks(std::string_view text, std::size_t at, std::size_t floor) {
+  while (at > floor && IsBlank(text[at - 1])) --at;
+  return at;
+}
+
+// The marks of a line of single-byte characters only, [begin, end): every
+// byte is a character, so the parts are found by byte searches.
+LineMarks MarkSingleByteLine(std::string_view text, std::size_t begin, std::size_t end) {
+  LineMarks marks;
+  marks.end = end;
+  marks.contentEnd = begin;
+  const std::size_t first = SkipBlanks(text, begin, end);
+  if (first == end) return marks;
+  marks.first = first;
+  marks.contentEnd = BackOverBlanks(text, end, first);
+  const std::string_view content = text.substr(first, marks.contentEnd - first);
+  // Only a '[' line may be a header; the '=' matters for any other line.
+  if (text[first] == '[') {
+    if (const std::size_t close = content.rfind(']'); close != std::string_view::npos) {
+      marks.close = first + close;
+      marks.nameEndAtClose = BackOverBlanks(text, marks.close, first);
+      return marks;
+    }
+  }
+  if (const std::size_t equals = content.find('='); equals != std::string_view::npos) {
+    marks.equals = first + equals;
+    marks.nameEndAtEquals = BackOverBlanks(text, marks.equals, first);
+  }
+  return marks;
+}
+
+// The marks of the line that starts at `begin`, walked character by
+// character: a lead byte takes the byte after it, a line break too.
+LineMarks MarkByCharacters(std::string_view text, std::size_t begin) {
+  const std::size_t size = text.size();
+  LineMarks marks;
+  marks.contentEnd = begin;
+  std::size_t at = begin;
+  while (at < size && text[at] != '\r' && text[at] != '\n') {
+    const std::size_t length = code_page::CharacterLength(text, at);
+    if (!(length == 1 && IsBlank(text[at]))) {
+      if (marks.first == kNone) marks.first = at;
+      if (marks.equals == kNone && IsSingle(text, at, length, '=')) {
+        marks.equals = at;
+        marks.nameEndAtEquals = marks.contentEnd;
+      }
+      if (IsSingle(text, at, length, ']')) {
+        marks.close = at;
+        marks.nameEndAtClose = marks.contentEnd;
+      }
+      marks.contentEnd = at + length;
+    }
+    at += length;
+  }
+  marks.end = at;
+  return marks;
+}
+
+bool IsHighByte(char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; }
+
+// The first byte of the line after the break at `lineBreak` (the text's size
+// when the text ends there).
+std::size_t AfterBreak(std::string_view text, std::size_t lineBreak) {
+  if (lineBreak >= text.size()) return text.size();
+  if (text[lineBreak] == '\r' && lineBreak + 1 < text.size() && text[lineBreak + 1] == '\n') {
+    return lineBreak + 2;
+  }
+  return lineBreak + 1;
+}
+
+}  // namespace
+
+bool LineScanner::NextSection(Line& line) {
+  const std::size_t size = text_.size();
+  while (at_ < size) {
+    const std::size_t stop = FindBreakOrHighByte(text_, at_);
+    // Only a line that may be a header needs the whole scan.
+    const std::size_t first = SkipBlanks(text_, at_, stop);
+    const bool mayBeHeader =
+        (stop < size && IsHighByte(text_[stop])) || (first < stop && text_[first] == '[');
+    if (!mayBeHeader) {
+      at_ = AfterBreak(text_, stop);
+      continue;
+    }
+    if (Next(line) && line.kind == LineKind::kSection) return true;
+  }
+  return false;
+}
+
 bool LineScanner::Next(Line& line) {
   const std::size_t size = text_.size();
   if (at_ >= size) return false;
 
-  std::size_t first = kNone;          // the first non-blank character
-  std::size_t contentEnd = at_;       // just after the last non-blank character
-  std::size_t equals = kNone;         // the first '='
-  std::size_t nameEndAtEquals = 0;    // contentEnd just before it
-  std::size_t close = kNone;          // the last ']'
-  std::size_t nameEndAtClose = 0;     // contentEnd just before it
-  std::size_t at = at_;
-  while (at < size && text_[at] != '\r' && text_[at] != '\n') {
-    const std::size_t length = code_page::CharacterLength(text_, at);
-    if (!(length == 1 && IsBlank(text_[at]))) {
-      if (first == kNone) first = at;
-      if (equals == kNone && IsSingle(text_, at, length, '=')) {
-        equals = at;
-        nameEndAtEquals = contentEnd;
-      }
-      if (IsSingle(text_, at, length, ']')) {
-        close = at;
-        nameEndAtClose = contentEnd;
-      }
-      contentEnd = at + length;
-    }
-    at += length;
-  }
+  // A line starts on a character boundary. While its bytes are single-byte
+  // characters, the first CR or LF is its break; after a byte of 0x80 or
+  // more a lead byte may take a break into its character, so such a line is
+  // walked by characters.
+  const std::size_t stop = FindBreakOrHighByte(text_, at_);
+  const LineMarks marks = stop < size && IsHighByte(text_[stop])
+                              ? MarkByCharacters(text_, at_)
+                              : MarkSingleByteLine(text_, at_, stop);
+  const std::size_t first = marks.first;
+  const std::size_t contentEnd = marks.contentEnd;
+  const std::size_t equals = marks.equals;
+  const std::size_t nameEndAtEquals = marks.nameEndAtEquals;
+  const std::size_t close = marks.close;
+  const std::size_t nameEndAtClose = marks.nameEndAtClose;
+  const std::size_t at = marks.end;
 
   line = Line();
   line.begin = at_;
   line.end = at;
-  line.next = at;
-  if (at < size) {
-    line.next = at + 1;
-    if (text_[at] == '\r' && at + 1 < size && text_[at + 1] == '\n') line.next = at + 2;
-  }
+  line.next = AfterBreak(text_, at);
   at_ = line.next;
 
   if (first == kNone) {
@@ -139,7 +257,8 @@ Lookup Find(std::string_view text, std::string_view section, std::string_view en
 
   LineScanner scanner(text);
   Line line;
-  while (scanner.Next(line)) {
+  // Outside the section asked for, only the headers matter.
+  while (inSection ? scanner.Next(line) : scanner.NextSection(line)) {
     if (line.kind == LineKind::kSection) {
       if (inSection) break;  // the first section of that name has ended
       if (named(line.name, section)) {

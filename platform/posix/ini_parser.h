@@ -59,6 +59,9 @@ class LineScanner {
   explicit LineScanner(std::string_view text) : text_(text) {}
   // The next line; false at the end of the text.
   bool Next(Line& line);
+  // The next section header, passing over the lines before it; false at the
+  // end of the text.
+  bool NextSection(Line& line);
 
  private:
   std::string_view text_;
