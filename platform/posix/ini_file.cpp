@@ -108,7 +108,9 @@ ReadResult ReadWhole(const std::string& path, std::string& bytes, struct stat* s
   if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes) {
     return ReadResult::kUnreadable;
   }
-  bytes.resize(static_cast<std::size_t>(info.st_size));
+  // One byte more than the file holds, so that the read that finds its end
+  // needs no larger buffer (growing it would copy the whole file).
+  bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
   std::size_t filled = 0;
   for (;;) {
     // The file may have grown since fstat; read on to its end.
