@@ -70,6 +70,23 @@ std::size_t FindBreakOrHighByte(std::string_view text, std::size_t at) {
   return size;
 }
 
+// The first '[' or byte of 0x80 or more from `at`, else the text's size.
+std::size_t FindOpenOrHighByte(std::string_view text, std::size_t at) {
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  const __m128i opens = _mm_set1_epi8('[');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, opens), bytes));
+    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; at < size; ++at) {
+    if (text[at] == '[' || (static_cast<unsigned char>(text[at]) & 0x80) != 0) return at;
+  }
+  return size;
+}
+
 // Just after the last non-blank byte before `at`, not going below `floor`.
 std::size_t BackOverBlanks(std::string_view text, std::size_t at, std::size_t floor) {
   while (at > floor && IsBlank(text[at - 1])) --at;
@@ -146,16 +163,30 @@ std::size_t AfterBreak(std::string_view text, std::size_t lineBreak) {
 bool LineScanner::NextSection(Line& line) {
   const std::size_t size = text_.size();
   while (at_ < size) {
-    const std::size_t stop = FindBreakOrHighByte(text_, at_);
+    // Up to the first '[' or byte of 0x80 or more, every byte is a character
+    // and every CR or LF a line break, and no line is a header.
+    const std::size_t stop = FindOpenOrHighByte(text_, at_);
+    if (stop == size) {
+      at_ = size;
+      return false;
+    }
+    std::size_t lineStart = stop;
+    while (lineStart > at_ && text_[lineStart - 1] != '\r' && text_[lineStart - 1] != '\n') {
+      --lineStart;
+    }
+    at_ = lineStart;
     // Only a line that may be a header needs the whole scan.
-    const std::size_t first = SkipBlanks(text_, at_, stop);
-    const bool mayBeHeader =
-        (stop < size && IsHighByte(text_[stop])) || (first < stop && text_[first] == '[');
-    if (!mayBeHeader) {
-      at_ = AfterBreak(text_, stop);
+    if (IsHighByte(text_[stop]) || SkipBlanks(text_, lineStart, stop) == stop) {
+      if (Next(line) && line.kind == LineKind::kSection) return true;
       continue;
     }
-    if (Next(line) && line.kind == LineKind::kSection) return true;
+    // Not a header; the rest of the line may still need the walk by characters.
+    const std::size_t end = FindBreakOrHighByte(text_, stop);
+    if (end < size && IsHighByte(text_[end])) {
+      if (Next(line) && line.kind == LineKind::kSection) return true;
+      continue;
+    }
+    at_ = AfterBreak(text_, end);
   }
   return false;
 }
