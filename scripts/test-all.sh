@@ -4,15 +4,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake --preset native -DNVKEYCTL_WERROR=ON
+cmake --preset native -DNVKEYCTL_WERROR=ON -DNVKEYCTL_TESTS=ON
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --no-tests=error --output-on-failure -j"$jobs"
 
 # The Windows program, cross-built with MinGW-w64; its tests run under Wine,
 # on a virtual display of their own (tests/win32).
-cmake --preset windows -DNVKEYCTL_WERROR=ON
+cmake --preset windows -DNVKEYCTL_WERROR=ON -DNVKEYCTL_TESTS=ON
 cmake --build build-windows -j"$jobs"
-ctest --test-dir build-windows --output-on-failure -j"$jobs"
+ctest --test-dir build-windows --no-tests=error --output-on-failure -j"$jobs"
 
 # Sanitizer and fault-injection builds with their tests, and the fuzz targets
 # for a bounded time (docs/robustness.md).
