@@ -4,23 +4,15 @@
 #include <vector>
 
 #include "platform/posix/detached_process.h"
+#include "platform/posix/gtk_message_box.h"
 #include "platform/posix/shell_start.h"
 
 namespace posix {
 
+// The desktop's sound events are named as the icons of the box types are.
 const char* AlertSoundEvent(std::uint16_t type) {
-  switch (type & 0xF0) {
-    case 16:
-      return "dialog-error";
-    case 32:
-      return "dialog-question";
-    case 48:
-      return "dialog-warning";
-    case 64:
-      return "dialog-information";
-    default:
-      return "bell";
-  }
+  const char* name = BoxIconName(type);
+  return name != nullptr ? name : "bell";
 }
 
 std::string DesktopSoundPlayer() {
