@@ -4,6 +4,7 @@
 //                 its size, close it
 //   BM_IniGetInt  the program's profile read, ini::GetInt, as the profile
 //                 stage asks for the trace entry
+//   BM_PairedRatio the two above in pairs: ini::GetInt's time over the read's
 //   BM_InihParse  a well-kept C INI parser from Debian (inih, libinih-dev) on
 //                 the same file, its handler picking the same entry
 //
@@ -15,6 +16,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -90,34 +92,66 @@ void Report(benchmark::State& state, bool found) {
   state.counters["file_bytes"] = static_cast<double>(File().size());
 }
 
+// Open, read() whole into a buffer of the file's size, close; whether the
+// bytes are all there.
+bool ReadOnce(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::unique_ptr<char[]> buffer(new char[File().size()]);
+  std::size_t filled = 0;
+  while (filled < File().size()) {
+    const ssize_t count = read(descriptor, buffer.get() + filled, File().size() - filled);
+    if (count <= 0) break;
+    filled += static_cast<std::size_t>(count);
+  }
+  close(descriptor);
+  benchmark::DoNotOptimize(buffer.get());
+  return filled == File().size() && buffer[filled - 3] == '7';
+}
+
+bool GetIntFinds(const std::string& path) {
+  const std::uint32_t value = ini::GetInt(kSection, kEntry, 0, path);
+  benchmark::DoNotOptimize(value);
+  return value == static_cast<std::uint32_t>(kValue);
+}
+
 void BM_ReadOnce(benchmark::State& state) {
   const std::string& path = File().path();
   bool found = true;
-  for (auto _ : state) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::unique_ptr<char[]> buffer(new char[File().size()]);
-    std::size_t filled = 0;
-    while (filled < File().size()) {
-      const ssize_t count = read(descriptor, buffer.get() + filled, File().size() - filled);
-      if (count <= 0) break;
-      filled += static_cast<std::size_t>(count);
-    }
-    close(descriptor);
-    found = found && filled == File().size() && buffer[filled - 3] == '7';
-    benchmark::DoNotOptimize(buffer.get());
-  }
+  for (auto _ : state) found = ReadOnce(path) && found;
   Report(state, found);
 }
 
 void BM_IniGetInt(benchmark::State& state) {
   const std::string& path = File().path();
   bool found = true;
+  for (auto _ : state) found = GetIntFinds(path) && found;
+  Report(state, found);
+}
+
+// The two above in pairs, one right after the other (in turns, which goes
+// first), so that a change of the machine's state between them (other work
+// on it, where the caches stand) touches both alike. The counter "ratio" is
+// ini::GetInt's time over the read's, summed over the pairs.
+void BM_PairedRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string& path = File().path();
+  bool found = true;
+  Clock::duration readTime{};
+  Clock::duration getIntTime{};
+  bool readFirst = true;
   for (auto _ : state) {
-    const std::uint32_t value = ini::GetInt(kSection, kEntry, 0, path);
-    found = found && value == static_cast<std::uint32_t>(kValue);
-    benchmark::DoNotOptimize(value);
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool read = (turn == 0) == readFirst;
+      const Clock::time_point start = Clock::now();
+      found = (read ? ReadOnce(path) : GetIntFinds(path)) && found;
+      (read ? readTime : getIntTime) += Clock::now() - start;
+    }
+    readFirst = !readFirst;
   }
   Report(state, found);
+  state.counters["ratio"] = readTime.count() > 0 ? static_cast<double>(getIntTime.count()) /
+                                                       static_cast<double>(readTime.count())
+                                                 : 0.0;
 }
 
 struct InihLookup {
@@ -152,6 +186,7 @@ void BM_InihParse(benchmark::State& state) {
 
 BENCHMARK(BM_ReadOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IniGetInt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InihParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
-// The profile reader on any file bytes: the line scanner, the lookup, and
-// the reads through a real file (GetString into buffers of every size, GetInt).
+// The profile reader on any file bytes: the line scanner, the lookup (its
+// shortcuts against the plain walk over every line), and the reads through a
+// real file (GetString into buffers of every size, GetInt).
 //
 // Input: a byte choosing the buffer size, then section, entry and value (each
 // ending at a NUL, as the texts a program passes do), then the file's bytes.
@@ -94,6 +95,28 @@ void CheckAnswer(const std::vector<char>& buffer, int copied) {
   }
 }
 
+bool SameSpan(const ini::Span& a, const ini::Span& b) { return a.begin == b.begin && a.end == b.end; }
+
+// The lookup with its shortcuts finds what the plain walk over every line finds.
+void CheckAgainstPlainWalk(const ini::ProfileText& profile, std::string_view section,
+                           std::string_view entry) {
+  const ini::Lookup quick = ini::Find(profile.text(), section, entry, profile.inexact());
+  const ini::Lookup plain =
+      ini::FindWalkingEveryLine(profile.text(), section, entry, profile.inexact());
+  if (quick.sectionFound != plain.sectionFound || quick.insertAt != plain.insertAt ||
+      quick.insertAfterUnendedLine != plain.insertAfterUnendedLine ||
+      quick.entryFound != plain.entryFound) {
+    std::abort();
+  }
+  if (quick.entryFound &&
+      (quick.entry.kind != plain.entry.kind || quick.entry.begin != plain.entry.begin ||
+       quick.entry.end != plain.entry.end || quick.entry.next != plain.entry.next ||
+       !SameSpan(quick.entry.name, plain.entry.name) ||
+       !SameSpan(quick.entry.value, plain.entry.value))) {
+    std::abort();
+  }
+}
+
 std::string_view NextPart(std::string_view& rest) {
   const std::size_t nul = rest.find('\0');
   const std::string_view part = rest.substr(0, nul);
@@ -119,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (found.insertAt > text.size() || (found.entryFound && found.entry.next > text.size())) {
     std::abort();
   }
+  CheckAgainstPlainWalk(profile, section, entry);
 
   // Reads through the file: a buffer of exactly the size given, so that a
   // byte written past it is caught; a short answer is the start of the long one.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace ini::file {
@@ -91,8 +92,8 @@ void RemoveLeftovers(const FolderLock& folder, const std::string& base) {
 
 }  // namespace
 
-ReadResult ReadWhole(const std::string& path, std::string& bytes, struct stat* status) {
-  bytes.clear();
+ReadResult ReadWhole(const std::string& path, FileBytes& bytes, struct stat* status) {
+  bytes = FileBytes();
   if (path.empty()) return ReadResult::kUnreadable;
   // Not blocking: a FIFO in the profile's place must not hang the read.
   Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -110,24 +111,30 @@ ReadResult ReadWhole(const std::string& path, std::string& bytes, struct stat* s
   }
   // One byte more than the file holds, so that the read that finds its end
   // needs no larger buffer (growing it would copy the whole file).
-  bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
   std::size_t filled = 0;
   for (;;) {
     // The file may have grown since fstat; read on to its end.
-    if (filled == bytes.size()) {
-      if (bytes.size() >= static_cast<std::size_t>(kMaxProfileBytes)) return ReadResult::kUnreadable;
-      bytes.resize(bytes.size() + 4096);
+    if (filled == capacity) {
+      constexpr auto kLimit = static_cast<std::size_t>(kMaxProfileBytes);
+      if (capacity >= kLimit) return ReadResult::kUnreadable;
+      const std::size_t larger = capacity < kLimit / 2 ? capacity * 2 : kLimit;
+      auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::memcpy(grown.get(), buffer.get(), filled);
+      buffer = std::move(grown);
+      capacity = larger;
     }
-    const ssize_t count = read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    const ssize_t count = read(file.get(), buffer.get() + filled, capacity - filled);
     if (count < 0) {
       if (errno == EINTR) continue;
-      bytes.clear();
       return ReadResult::kUnreadable;
     }
     if (count == 0) break;
     filled += static_cast<std::size_t>(count);
   }
-  bytes.resize(filled);
+  bytes.data_ = std::move(buffer);
+  bytes.size_ = filled;
   if (status != nullptr) *status = info;
   return ReadResult::kRead;
 }

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +22,22 @@ enum class ReadResult {
                 // empty path, not a regular file, not readable, too large
 };
 
-// Reads the whole file into `bytes` in one buffer. `status` receives the
-// file's status when it is read.
-ReadResult ReadWhole(const std::string& path, std::string& bytes, struct stat* status = nullptr);
+// A file's bytes in one buffer that is never filled before the read fills it:
+// a profile may be large, and clearing it first would cost as much again as
+// the kernel's copy.
+class FileBytes {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  friend ReadResult ReadWhole(const std::string&, FileBytes&, struct stat*);
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// Reads the whole file into `bytes`. `status` receives the file's status when
+// it is read.
+ReadResult ReadWhole(const std::string& path, FileBytes& bytes, struct stat* status = nullptr);
 
 // The file a path names after following symbolic links at its end (the
 // target need not exist); nullopt for a loop of links.

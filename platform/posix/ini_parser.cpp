@@ -1,13 +1,13 @@
 #include "platform/posix/ini_parser.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "platform/posix/ini_byte_search.h"
 #include "platform/posix/ini_code_page.h"
 
 namespace ini {
 namespace {
+
+using byte_search::FindBreakOrHighByte;
+using byte_search::FindOpenOrHighByte;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -23,13 +23,16 @@ std::size_t SkipBlanks(std::string_view text, std::size_t at, std::size_t end) {
   return at;
 }
 
+constexpr char32_t FoldedAscii(unsigned char byte) {
+  return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+}
+
 }  // namespace
 
 char32_t FoldedCharacter(std::string_view character) {
   if (character.size() == 1) {
     const auto byte = static_cast<unsigned char>(character[0]);
-    if (byte >= 'A' && byte <= 'Z') return byte - 'A' + 'a';
-    if (byte < 0x80) return byte;
+    if (byte < 0x80) return FoldedAscii(byte);
   }
   return code_page::ToUnicode(character);
 }
@@ -46,46 +49,6 @@ struct LineMarks {
   std::size_t nameEndAtClose = 0;   // contentEnd just before it
   std::size_t end = 0;              // the line break, or the end of the text
 };
-
-// The first CR, LF or byte of 0x80 or more from `at`, else the text's size.
-// Sixteen bytes at a time where SSE2 is there, byte by byte for the rest.
-std::size_t FindBreakOrHighByte(std::string_view text, std::size_t at) {
-  const std::size_t size = text.size();
-#if defined(__SSE2__)
-  const __m128i carriageReturns = _mm_set1_epi8('\r');
-  const __m128i lineFeeds = _mm_set1_epi8('\n');
-  for (; at + 16 <= size; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const __m128i breaks =
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(bytes, lineFeeds));
-    // The mask has a bit per byte: a break, or a byte with its high bit set.
-    const int mask = _mm_movemask_epi8(_mm_or_si128(breaks, bytes));
-    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; at < size; ++at) {
-    const char c = text[at];
-    if (c == '\r' || c == '\n' || (static_cast<unsigned char>(c) & 0x80) != 0) return at;
-  }
-  return size;
-}
-
-// The first '[' or byte of 0x80 or more from `at`, else the text's size.
-std::size_t FindOpenOrHighByte(std::string_view text, std::size_t at) {
-  const std::size_t size = text.size();
-#if defined(__SSE2__)
-  const __m128i opens = _mm_set1_epi8('[');
-  for (; at + 16 <= size; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, opens), bytes));
-    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; at < size; ++at) {
-    if (text[at] == '[' || (static_cast<unsigned char>(text[at]) & 0x80) != 0) return at;
-  }
-  return size;
-}
 
 // Just after the last non-blank byte before `at`, not going below `floor`.
 std::size_t BackOverBlanks(std::string_view text, std::size_t at, std::size_t floor) {
@@ -158,9 +121,21 @@ std::size_t AfterBreak(std::string_view text, std::size_t lineBreak) {
   return lineBreak + 1;
 }
 
+// Whether a name of the text (not yet cut at NUL) is plainly not `wanted`
+// (a name without NUL): both start with ASCII bytes that differ beyond case.
+// Most names of a profile are told apart by their first byte like this,
+// before anything walks them. A NUL first byte makes the name empty, which
+// no name that has a first byte is.
+bool DiffersAtOnce(std::string_view name, std::string_view wanted) {
+  if (name.empty() || wanted.empty()) return false;
+  const auto nameByte = static_cast<unsigned char>(name[0]);
+  const auto wantedByte = static_cast<unsigned char>(wanted[0]);
+  return (nameByte | wantedByte) < 0x80 && FoldedAscii(nameByte) != FoldedAscii(wantedByte);
+}
+
 }  // namespace
 
-bool LineScanner::NextSection(Line& line) {
+bool LineScanner::NextSection(Line& line, std::string_view wanted) {
   const std::size_t size = text_.size();
   while (at_ < size) {
     // Up to the first '[' or byte of 0x80 or more, every byte is a character
@@ -175,8 +150,9 @@ bool LineScanner::NextSection(Line& line) {
       --lineStart;
     }
     at_ = lineStart;
-    // Only a line that may be a header needs the whole scan.
-    if (IsHighByte(text_[stop]) || SkipBlanks(text_, lineStart, stop) == stop) {
+    // Only a line that may be the header asked for needs the whole scan.
+    if (IsHighByte(text_[stop]) ||
+        (SkipBlanks(text_, lineStart, stop) == stop && !DiffersAtOnce(NameStart(stop), wanted))) {
       if (Next(line) && line.kind == LineKind::kSection) return true;
       continue;
     }
@@ -189,6 +165,14 @@ bool LineScanner::NextSection(Line& line) {
     at_ = AfterBreak(text_, end);
   }
   return false;
+}
+
+// The line from the first byte after the '[' at `open` that is no blank,
+// staying on the line: where the name of a header there starts.
+std::string_view LineScanner::NameStart(std::size_t open) const {
+  std::size_t at = open + 1;
+  while (at < text_.size() && text_[at] != '\r' && text_[at] != '\n' && IsBlank(text_[at])) ++at;
+  return text_.substr(at);
 }
 
 bool LineScanner::Next(Line& line) {
@@ -247,14 +231,25 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 std::string_view CutAtNul(std::string_view text) {
-  const std::size_t nul = text.find('\0');
-  return nul == std::string_view::npos ? text : text.substr(0, nul);
+  // Names are short: a plain loop costs less here than a call of memchr.
+  std::size_t length = 0;
+  while (length < text.size() && text[length] != '\0') ++length;
+  return text.substr(0, length);
 }
 
 bool SameName(std::string_view left, std::string_view right) {
   std::size_t l = 0;
   std::size_t r = 0;
   while (l < left.size() && r < right.size()) {
+    // Two ASCII bytes are two single-byte characters, folded by case alone.
+    const auto leftByte = static_cast<unsigned char>(left[l]);
+    const auto rightByte = static_cast<unsigned char>(right[r]);
+    if ((leftByte | rightByte) < 0x80) {
+      if (leftByte != rightByte && FoldedAscii(leftByte) != FoldedAscii(rightByte)) return false;
+      ++l;
+      ++r;
+      continue;
+    }
     const std::size_t leftLength = code_page::CharacterLength(left, l);
     const std::size_t rightLength = code_page::CharacterLength(right, r);
     // Equal bytes are the same character; only different ones need a closer look.
@@ -270,17 +265,36 @@ bool SameName(std::string_view left, std::string_view right) {
   return l == left.size() && r == right.size();
 }
 
-Lookup Find(std::string_view text, std::string_view section, std::string_view entry,
-            std::span<const std::size_t> inexact) {
+namespace {
+
+// How a lookup goes over the lines outside the section asked for.
+enum class Walk {
+  kSkipping,   // from header to header, passing over headers plainly not named so
+  kEveryLine,  // line by line, every name compared in full
+};
+
+template <Walk walk>
+Lookup FindBy(std::string_view text, std::string_view section, std::string_view entry,
+              std::span<const std::size_t> inexact) {
   section = TrimBlanks(section);
   entry = TrimBlanks(entry);
   // The positions are passed in order, as the lines are.
   std::size_t nextInexact = 0;
   const auto named = [&](const Span& name, std::string_view wanted) {
+    if constexpr (walk == Walk::kSkipping) {
+      if (DiffersAtOnce(name.of(text), wanted)) return false;
+    }
     const std::string_view cut = CutAtNul(name.of(text));
     if (!SameName(cut, wanted)) return false;
     while (nextInexact < inexact.size() && inexact[nextInexact] < name.begin) ++nextInexact;
     return nextInexact == inexact.size() || inexact[nextInexact] >= name.begin + cut.size();
+  };
+  const auto nextLine = [&](LineScanner& scanner, Line& line, bool inSection) {
+    if constexpr (walk == Walk::kSkipping) {
+      // Outside the section asked for, only the headers matter.
+      if (!inSection) return scanner.NextSection(line, section);
+    }
+    return scanner.Next(line);
   };
   Lookup found;
   bool inSection = section.empty();  // the entries before the first header
@@ -288,8 +302,7 @@ Lookup Find(std::string_view text, std::string_view section, std::string_view en
 
   LineScanner scanner(text);
   Line line;
-  // Outside the section asked for, only the headers matter.
-  while (inSection ? scanner.Next(line) : scanner.NextSection(line)) {
+  while (nextLine(scanner, line, inSection)) {
     if (line.kind == LineKind::kSection) {
       if (inSection) break;  // the first section of that name has ended
       if (named(line.name, section)) {
@@ -310,6 +323,18 @@ Lookup Find(std::string_view text, std::string_view section, std::string_view en
     found.insertAfterUnendedLine = line.next == line.end;
   }
   return found;
+}
+
+}  // namespace
+
+Lookup Find(std::string_view text, std::string_view section, std::string_view entry,
+            std::span<const std::size_t> inexact) {
+  return FindBy<Walk::kSkipping>(text, section, entry, inexact);
+}
+
+Lookup FindWalkingEveryLine(std::string_view text, std::string_view section, std::string_view entry,
+                            std::span<const std::size_t> inexact) {
+  return FindBy<Walk::kEveryLine>(text, section, entry, inexact);
 }
 
 }  // namespace ini

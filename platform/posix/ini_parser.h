@@ -59,11 +59,14 @@ class LineScanner {
   explicit LineScanner(std::string_view text) : text_(text) {}
   // The next line; false at the end of the text.
   bool Next(Line& line);
-  // The next section header, passing over the lines before it; false at the
-  // end of the text.
-  bool NextSection(Line& line);
+  // The next section header that may be named `wanted` (trimmed, without
+  // NUL), passing over the lines before it; false at the end of the text. A
+  // header whose name plainly differs (see DiffersAtOnce) is passed over too.
+  bool NextSection(Line& line, std::string_view wanted);
 
  private:
+  std::string_view NameStart(std::size_t open) const;
+
   std::string_view text_;
   std::size_t at_ = 0;
 };
@@ -100,5 +103,10 @@ struct Lookup {
 // asked for (see ini_encoding.h).
 Lookup Find(std::string_view text, std::string_view section, std::string_view entry,
             std::span<const std::size_t> inexact = {});
+
+// The same lookup walking every line and comparing every name in full, as
+// slow as it is plain: what Find's shortcuts are checked against.
+Lookup FindWalkingEveryLine(std::string_view text, std::string_view section,
+                            std::string_view entry, std::span<const std::size_t> inexact = {});
 
 }  // namespace ini

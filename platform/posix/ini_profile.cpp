@@ -32,9 +32,9 @@ struct Found {
 // A file that is missing reads as an empty one; a file that cannot be opened
 // at all is told apart, as Windows hands out the default differently then.
 Found ReadValue(const char* section, const char* entry, const std::string& path) {
-  std::string bytes;
+  file::FileBytes bytes;
   if (file::ReadWhole(path, bytes) == file::ReadResult::kUnreadable) return {Found::kNoFile, {}};
-  const ProfileText profile(bytes);
+  const ProfileText profile(bytes.view());
   const std::string_view text = profile.text();
   const Lookup found = Find(text, section, entry, profile.inexact());
   if (!found.entryFound || found.entry.kind != LineKind::kEntry) return {};
@@ -94,11 +94,12 @@ int WriteString(const char* section, const char* entry, const char* value,
   const file::FolderLock lock(file::FolderOf(*target));
   if (!lock.locked()) return 0;
 
-  std::string bytes;
+  file::FileBytes file;
   struct stat status {};
-  const file::ReadResult read = file::ReadWhole(*target, bytes, &status);
+  const file::ReadResult read = file::ReadWhole(*target, file, &status);
   if (read == file::ReadResult::kUnreadable) return 0;
   const bool exists = read == file::ReadResult::kRead;
+  const std::string_view bytes = file.view();
   const ProfileText profile(bytes);
   const WritePlan plan = PlanWrite(profile.text(), section, entry, newValue, profile.inexact());
   if (plan.outcome == WriteOutcome::kRefused) return 0;
@@ -111,9 +112,9 @@ int WriteString(const char* section, const char* entry, const char* value,
   const std::size_t end = profile.FileOffset(plan.end);
   std::string changed;
   changed.reserve(bytes.size() + plan.replacement.size());
-  changed.append(bytes, 0, begin);
+  changed.append(bytes.substr(0, begin));
   changed += profile.Encode(plan.replacement);
-  changed.append(bytes, end, std::string::npos);
+  changed.append(bytes.substr(end));
   // The new file is read back as a read reads it: a write whose bytes would
   // read as anything else (its encoding changed, a sequence that takes in
   // the added text) is not made.
