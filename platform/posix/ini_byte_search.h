@@ -8,8 +8,14 @@
 #include <cstdint>
 #include <string_view>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// AVX2 where the C library tells whether the processor and the system run
+// it: the C library has asked the processor at start-up already, where the
+// compiler's own check would ask again in every run, and asking costs a run
+// tens of microseconds on a virtual machine.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    __has_include(<sys/platform/x86.h>)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 #define NVKEYCTL_AVX2_SEARCH 1
 #elif defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,7 +81,7 @@ __attribute__((target("avx2"))) inline std::size_t FindOpenOrHighByteAvx2(std::s
 // The widest search this processor runs.
 inline Width Widest() {
 #if defined(NVKEYCTL_AVX2_SEARCH)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = CPU_FEATURE_ACTIVE(AVX2);
   if (avx2) return Width::kAvx2;
 #endif
 #if defined(__SSE2__)
@@ -99,8 +105,12 @@ inline std::size_t FindOpenOrHighByte(std::string_view text, std::size_t at, Wid
   }
 }
 
+// A text shorter than this is searched 16 bytes at a time: the usual profile
+// is a few lines long, and its run need not even ask for the widest search.
+constexpr std::size_t kWideSearchFrom = 4096;
+
 inline std::size_t FindOpenOrHighByte(std::string_view text, std::size_t at) {
-  return FindOpenOrHighByte(text, at, Widest());
+  return FindOpenOrHighByte(text, at, text.size() < kWideSearchFrom ? Width::kSse2 : Widest());
 }
 
 // The first CR, LF or byte of 0x80 or more from `at`, else the text's size.
