@@ -364,11 +364,19 @@ def profile_read(results, out):
     for key, label in labels:
         if key in times:
             out.append("| %s | %.2f ms | %.2f |" % (label, times[key] / 1e6, times[key] / once))
+    paired = counters.get("BM_PairedRatio", {}).get("ratio")
+    if paired is not None:
+        out.append("| `ini::GetInt` and the read in pairs, one right after the other | | %.2f |"
+                   % paired)
+    out.append("")
+    out.append("Each time is the median of ten repetitions, run in a shuffled order; the "
+               "paired figure is the median of ten repetitions of the two in pairs (in turns, "
+               "which goes first), each repetition `ini::GetInt`'s time over the read's.")
     out.append("")
     if "BM_IniGetInt" in times and once:
-        ratio = times["BM_IniGetInt"] / once
-        out.append("Targets: at most %.1f × reading the file once: %.2f ×, %s; faster than inih: "
-                   "%.2f × inih's time, %s."
+        ratio = paired if paired is not None else times["BM_IniGetInt"] / once
+        out.append("Targets: at most %.1f × reading the file once: %.2f × (paired), %s; faster "
+                   "than inih: %.2f × inih's time, %s."
                    % (READ_ONCE_TARGET, ratio, verdict(ratio <= READ_ONCE_TARGET),
                       times["BM_IniGetInt"] / times["BM_InihParse"],
                       verdict(times["BM_IniGetInt"] < times["BM_InihParse"])))

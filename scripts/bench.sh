@@ -137,7 +137,10 @@ repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 # The profile read.
 if [ -x "$bench/profile_read_bench" ]; then
   echo "bench: profile read" >&2
-  "$bench/profile_read_bench" "${repeat[@]}" --benchmark_out="$results/profile_read.json" \
+  # Ten repetitions, in an order shuffled between the benchmarks, so that a
+  # change of the machine's state spreads over all of them.
+  "$bench/profile_read_bench" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true --benchmark_out="$results/profile_read.json" \
     --benchmark_out_format=json >"$results/profile_read.txt" 2>&1
 fi
 
