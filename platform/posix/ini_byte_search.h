@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
-// AVX2 where the C library tells whether the processor and the system run
-// it: the C library has asked the processor at start-up already, where the
-// compiler's own check would ask again in every run, and asking costs a run
-// tens of microseconds on a virtual machine.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    __has_include(<sys/platform/x86.h>)
+// AVX2 is asked for at the first search of a large text, never at start-up
+// (the compiler's own check asks the processor in every run, which costs a
+// run tens of microseconds on a virtual machine).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #include <immintrin.h>
-#include <sys/platform/x86.h>
 #define NVKEYCTL_AVX2_SEARCH 1
 #elif defined(__SSE2__)
 #include <emmintrin.h>
@@ -78,10 +76,23 @@ __attribute__((target("avx2"))) inline std::size_t FindOpenOrHighByteAvx2(std::s
 }
 #endif
 
+#if defined(NVKEYCTL_AVX2_SEARCH)
+// Whether the processor has AVX2 and the system keeps its registers.
+inline bool RunsAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  constexpr unsigned kSseAndAvxState = 0x6;
+  if ((low & kSseAndAvxState) != kSseAndAvxState) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+}
+#endif
+
 // The widest search this processor runs.
 inline Width Widest() {
 #if defined(NVKEYCTL_AVX2_SEARCH)
-  static const bool avx2 = CPU_FEATURE_ACTIVE(AVX2);
+  static const bool avx2 = RunsAvx2();
   if (avx2) return Width::kAvx2;
 #endif
 #if defined(__SSE2__)

@@ -137,33 +137,31 @@ bool DiffersAtOnce(std::string_view name, std::string_view wanted) {
 
 bool LineScanner::NextSection(Line& line, std::string_view wanted) {
   const std::size_t size = text_.size();
-  while (at_ < size) {
+  // The search goes on from `from`, in the line that starts at at_ or after.
+  std::size_t from = at_;
+  while (from < size) {
     // Up to the first '[' or byte of 0x80 or more, every byte is a character
     // and every CR or LF a line break, and no line is a header.
-    const std::size_t stop = FindOpenOrHighByte(text_, at_);
-    if (stop == size) {
-      at_ = size;
-      return false;
-    }
+    const std::size_t stop = FindOpenOrHighByte(text_, from);
+    if (stop == size) break;
     std::size_t lineStart = stop;
-    while (lineStart > at_ && text_[lineStart - 1] != '\r' && text_[lineStart - 1] != '\n') {
+    while (lineStart > from && text_[lineStart - 1] != '\r' && text_[lineStart - 1] != '\n') {
       --lineStart;
     }
+    // No break after `from`: the stop lies in at_'s line.
+    if (lineStart == from) lineStart = at_;
     at_ = lineStart;
     // Only a line that may be the header asked for needs the whole scan.
     if (IsHighByte(text_[stop]) ||
         (SkipBlanks(text_, lineStart, stop) == stop && !DiffersAtOnce(NameStart(stop), wanted))) {
       if (Next(line) && line.kind == LineKind::kSection) return true;
+      from = at_;
       continue;
     }
-    // Not a header; the rest of the line may still need the walk by characters.
-    const std::size_t end = FindBreakOrHighByte(text_, stop);
-    if (end < size && IsHighByte(text_[end])) {
-      if (Next(line) && line.kind == LineKind::kSection) return true;
-      continue;
-    }
-    at_ = AfterBreak(text_, end);
+    // This '[' opens no header asked for; the search goes on after it.
+    from = stop + 1;
   }
+  at_ = size;
   return false;
 }
 
