@@ -61,7 +61,8 @@ class LineScanner {
   bool Next(Line& line);
   // The next section header that may be named `wanted` (trimmed, without
   // NUL), passing over the lines before it; false at the end of the text. A
-  // header whose name plainly differs (see DiffersAtOnce) is passed over too.
+  // header whose name plainly differs is passed over too: its first byte and
+  // `wanted`'s are ASCII and differ beyond case.
   bool NextSection(Line& line, std::string_view wanted);
 
  private:
