@@ -117,13 +117,6 @@ void CheckAgainstPlainWalk(const ini::ProfileText& profile, std::string_view sec
   }
 }
 
-std::string_view NextPart(std::string_view& rest) {
-  const std::size_t nul = rest.find('\0');
-  const std::string_view part = rest.substr(0, nul);
-  rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
-  return part;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "framework/text.h"
 
@@ -14,6 +15,16 @@
 inline Text TextOf(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   return Text(bytes.c_str());
+}
+
+// The bytes of `rest` up to its first NUL, which `rest` then starts after (an
+// input of the profile targets: section, entry and value, each ending at a
+// NUL as the texts a program passes do, then the file).
+inline std::string_view NextPart(std::string_view& rest) {
+  const std::size_t nul = rest.find('\0');
+  const std::string_view part = rest.substr(0, nul);
+  rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
+  return part;
 }
 
 // Aborts when a walk takes more steps than its text has bytes (plus slack):
