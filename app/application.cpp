@@ -2,7 +2,7 @@
 
 #include "app/fatal_texts.h"
 #include "app/instance_guard.h"
-#include "app/message_ids.h"
+#include "res/string_ids.h"
 #include "app/message_reporter.h"
 #include "app/processor.h"
 #include "framework/exceptions.h"

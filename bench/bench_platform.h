@@ -4,13 +4,14 @@
 // measures the program's code and not a script's bookkeeping.
 #pragma once
 
+#include "cp932/cp932.h"
 #include "platform/platform.h"
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/string_loading.h"
 
 class BenchPlatform : public Platform {
  public:
-  bool IsLeadByte(unsigned char byte) override { return posix::IsCp932LeadByte(byte); }
+  bool IsLeadByte(unsigned char byte) override { return cp932::IsLeadByte(byte); }
   int LoadString(std::uint16_t id, char* buffer, int size) override {
     return posix::LoadTableString(id, buffer, size);
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "res/string_ids.h"
 
 class CWinApp {
  public:
@@ -44,6 +45,3 @@ CWinApp* AfxGetApp();
 
 // The framework's start-up and end; answers the program's exit code.
 int RunApplication();
-
-// String-table id of the application title.
-constexpr std::uint16_t kAppTitleId = 57344;

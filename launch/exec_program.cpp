@@ -2,7 +2,7 @@
 // and default directory, and handed to the shell. The shell is not waited
 // for; a refusal is reported with the whole command line and its number.
 
-#include "app/message_ids.h"
+#include "res/string_ids.h"
 #include "app/message_reporter.h"
 #include "app/processor.h"
 #include "platform/platform.h"

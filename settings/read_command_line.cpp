@@ -1,6 +1,6 @@
 // The command-line stage: the switches z, u and i into the run settings.
 
-#include "app/message_ids.h"
+#include "res/string_ids.h"
 #include "app/message_reporter.h"
 #include "app/processor.h"
 #include "cmdline/switch_parser.h"

@@ -7,6 +7,7 @@
 
 #include "cmdline/switch_parser.h"
 #include "framework/text.h"
+#include "res/string_ids.h"
 #include "settings/profile_accessor.h"
 
 struct RunSettings {
@@ -24,13 +25,3 @@ constexpr std::int16_t kInstaller = 2;
 constexpr std::int16_t kCount = 3;
 }  // namespace run_switch
 extern const SwitchEntry kRunSwitchTable[run_switch::kCount];
-
-// String-table ids of the run's names.
-namespace run_string {
-constexpr std::uint16_t kTraceLetter = 2056;
-constexpr std::uint16_t kUserProfileLetter = 2060;
-constexpr std::uint16_t kInstallerLetter = 2064;
-constexpr std::uint16_t kDefaultProfileName = 3073;
-constexpr std::uint16_t kSettingsSection = 4098;
-constexpr std::uint16_t kTraceEntry = 4104;
-}  // namespace run_string

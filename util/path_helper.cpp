@@ -1,5 +1,6 @@
 #include "util/path_helper.h"
 
+#include "cp932/cp932.h"
 #include "framework/exceptions.h"
 #include "platform/platform.h"
 
@@ -8,18 +9,12 @@
 // (the pieces are then cut to kMaxPiece bytes).
 namespace {
 
-// Lead bytes of code page 932, fixed: a path is split the same way whatever
-// the system's own code page is.
-bool IsPathLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 bool IsSeparator(unsigned char byte) { return byte == '\\' || byte == '/'; }
 
 // Bytes of the character that begins at `index` (whose byte is known): two
 // for a lead byte with a byte after it, else one.
 std::int32_t CharacterSize(const Text& text, std::int32_t index) {
-  return IsPathLeadByte(text.ByteAt(index)) && index + 1 < text.GetLength() ? 2 : 1;
+  return cp932::IsLeadByte(text.ByteAt(index)) && index + 1 < text.GetLength() ? 2 : 1;
 }
 
 // Bytes `from` to `to` (exclusive) of `path`, cut to at most kMaxPiece bytes.
@@ -112,7 +107,7 @@ std::int16_t PathHelper::SplitPath(Text& drive, Text& directory, Text& baseName,
     std::int32_t lastDot = -1;
     for (std::int32_t at = rest; at < length; at += CharacterSize(*this, at)) {
       const unsigned char byte = ByteAt(at);
-      if (IsPathLeadByte(byte)) continue;  // with its trail byte, or a lone last byte
+      if (cp932::IsLeadByte(byte)) continue;  // with its trail byte, or a lone last byte
       if (IsSeparator(byte)) lastSeparator = at;
       if (byte == '.') lastDot = at;
     }

@@ -17,11 +17,6 @@ namespace posix {
 inline constexpr const char* kCp932 = "CP932";
 inline constexpr const char* kUtf8 = "UTF-8";
 
-// The code page 932 lead-byte ranges 0x81-0x9F and 0xE0-0xFC.
-constexpr bool IsCp932LeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 bool IsAscii(std::string_view text);
 
 // The encoding of the locale set with setlocale (nl_langinfo(CODESET)).

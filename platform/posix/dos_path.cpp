@@ -1,5 +1,6 @@
 #include "platform/posix/dos_path.h"
 
+#include "cp932/cp932.h"
 #include "platform/posix/cp932_text.h"
 
 namespace posix {
@@ -12,7 +13,7 @@ bool MapSeparators(std::string_view path, char from, char to, char refused, std:
   out.assign(path);
   for (std::size_t i = 0; i < out.size(); ++i) {
     const char c = out[i];
-    if (IsCp932LeadByte(static_cast<unsigned char>(c)) && i + 1 < out.size()) {
+    if (cp932::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < out.size()) {
       ++i;  // the trail byte stays as it is, whatever it is
     } else if (c == refused) {
       return false;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cp932/cp932.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/module_path.h"
@@ -42,7 +43,7 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
 
 PosixPlatform::~PosixPlatform() = default;
 
-bool PosixPlatform::IsLeadByte(unsigned char byte) { return posix::IsCp932LeadByte(byte); }
+bool PosixPlatform::IsLeadByte(unsigned char byte) { return cp932::IsLeadByte(byte); }
 
 int PosixPlatform::LoadString(std::uint16_t id, char* buffer, int size) {
   return posix::LoadTableString(id, buffer, size);

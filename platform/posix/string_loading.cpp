@@ -1,8 +1,8 @@
 #include "platform/posix/string_loading.h"
 
-#include <cstring>
+#include <string_view>
 
-#include "platform/posix/cp932_text.h"
+#include "cp932/cp932.h"
 #include "res/string_table.h"
 
 namespace posix {
@@ -14,18 +14,8 @@ int LoadTableString(std::uint16_t id, char* buffer, int size) {
     buffer[0] = '\0';
     return 0;
   }
-  const int room = size - 1;
-  int count = 0;
-  while (count < entry->length) {
-    const bool lead = IsCp932LeadByte(static_cast<unsigned char>(entry->text[count])) &&
-                      count + 1 < entry->length;
-    const int step = lead ? 2 : 1;
-    if (count + step > room) break;
-    count += step;
-  }
-  std::memcpy(buffer, entry->text, static_cast<std::size_t>(count));
-  buffer[count] = '\0';
-  return count;
+  return cp932::CopyWholeCharacters(
+      std::string_view(entry->text, static_cast<std::size_t>(entry->length)), buffer, size);
 }
 
 }  // namespace posix

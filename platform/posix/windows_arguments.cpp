@@ -1,5 +1,6 @@
 #include "platform/posix/windows_arguments.h"
 
+#include "cp932/cp932.h"
 #include "platform/posix/cp932_text.h"
 
 namespace posix {
@@ -44,7 +45,7 @@ std::vector<std::string> SplitWindowsArguments(std::string_view parameters) {
         } else {
           quoted = !quoted;
         }
-      } else if (IsCp932LeadByte(static_cast<unsigned char>(c)) && i + 1 < size) {
+      } else if (cp932::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < size) {
         argument.append(parameters.substr(i, 2));
         i += 2;
       } else {

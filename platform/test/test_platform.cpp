@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cp932/cp932.h"
 #include "framework/allocation.h"
 #include "framework/exceptions.h"
 #include "res/string_table.h"
@@ -76,9 +77,7 @@ TestPlatform::Window* TestPlatform::FindScripted(WindowHandle handle) {
   return nullptr;
 }
 
-bool TestPlatform::IsLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
+bool TestPlatform::IsLeadByte(unsigned char byte) { return cp932::IsLeadByte(byte); }
 
 int TestPlatform::LoadString(std::uint16_t id, char* buffer, int size) {
   Record("string " + std::to_string(id));
@@ -89,15 +88,7 @@ int TestPlatform::LoadString(std::uint16_t id, char* buffer, int size) {
   } else {
     text = TableText(id);
   }
-  // Never cut inside a double-byte character.
-  int count = 0;
-  while (count < static_cast<int>(text.size())) {
-    const int step =
-        IsLeadByte(static_cast<unsigned char>(text[static_cast<std::size_t>(count)])) ? 2 : 1;
-    if (count + step > size - 1 || count + step > static_cast<int>(text.size())) break;
-    count += step;
-  }
-  return CopyOut(text.substr(0, static_cast<std::size_t>(count)), buffer, size);
+  return cp932::CopyWholeCharacters(text, buffer, size);
 }
 
 int TestPlatform::GetModuleFileName(std::uint16_t module, char* buffer, int size) {

@@ -1,5 +1,5 @@
 // The Windows program's entry (GUI subsystem, wide start-up).
-#include "platform/run_program.h"
+#include "app/run_program.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
 

@@ -8,7 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/run_program.h"
+#include "cp932/cp932.h"
+#include "app/run_program.h"
 #include "res/string_table.h"
 
 namespace {
@@ -91,7 +92,7 @@ class FakeSystem : public SystemPlatform {
 
   // --- Platform ----------------------------------------------------------------
   bool IsLeadByte(unsigned char byte) override {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    return cp932::IsLeadByte(byte);
   }
   int LoadString(std::uint16_t id, char* buffer, int size) override {
     const std::string text = Table(id);

@@ -1,4 +1,4 @@
-#include "platform/run_program.h"
+#include "app/run_program.h"
 
 #include "app/application.h"
 #include "platform/automation.h"
