@@ -24,41 +24,8 @@ const char* IconWords(std::uint16_t type) {
 }
 }  // namespace
 
-std::string JsonEscape(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size() + 8);
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        escaped += "\\\"";
-        break;
-      case '\\':
-        escaped += "\\\\";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\r':
-        escaped += "\\r";
-        break;
-      case '\t':
-        escaped += "\\t";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char code[8];
-          std::snprintf(code, sizeof code, "\\u%04x", byte);
-          escaped += code;
-        } else {
-          escaped += c;
-        }
-    }
-  }
-  return escaped;
-}
-
-AutomatedPlatform::AutomatedPlatform(SystemPlatform& system) : system_(system) {
+AutomatedPlatform::AutomatedPlatform(SystemPlatform& system)
+    : ForwardingPlatform(system), system_(system) {
   transcript_ = system_.Environment("NVKEYCTL_TRANSCRIPT");
   if (transcript_ && transcript_->empty()) transcript_.reset();
 #ifdef NVKEYCTL_FAULT_INJECTION
@@ -88,20 +55,21 @@ AutomatedPlatform::BoxMode AutomatedPlatform::Mode() {
 
 // Callers make a line only when there is a transcript to write it to: making
 // one converts its texts, which a run without a transcript has no need of.
-void AutomatedPlatform::Transcribe(const std::string& line) {
-  if (transcript_) system_.AppendLine(*transcript_, line);
+void AutomatedPlatform::Transcribe(const JsonLine& line) {
+  if (transcript_) system_.AppendLine(*transcript_, line.Close());
 }
 
-std::string AutomatedPlatform::Json(const char* cp932) {
-  return JsonEscape(system_.ToUtf8(cp932 != nullptr ? cp932 : ""));
+std::string AutomatedPlatform::Utf8(const char* cp932) {
+  return system_.ToUtf8(cp932 != nullptr ? cp932 : "");
 }
 
 void AutomatedPlatform::RecordExit(int code) {
-  std::string line = "{\"event\":\"exit\",\"code\":" + std::to_string(code);
+  JsonLine line("exit");
+  line.Number("code", code);
 #ifdef NVKEYCTL_FAULT_INJECTION
-  line += ",\"allocations\":" + std::to_string(allocation::Count());
+  line.Number("allocations", allocation::Count());
 #endif
-  Transcribe(line + "}");
+  Transcribe(line);
 }
 
 WindowHandle AutomatedPlatform::FindWindow(const char* title) {
@@ -117,14 +85,12 @@ void AutomatedPlatform::BringWindowToTop(WindowHandle window) {
   system_.BringWindowToTop(window);
   if (window != 0 && window == foundWindow_ && !activationRecorded_) {
     activationRecorded_ = true;
-    if (transcript_) {
-      Transcribe("{\"event\":\"activate\",\"title\":\"" + Json(foundTitle_.c_str()) + "\"}");
-    }
+    if (transcript_) Transcribe(JsonLine("activate").Text("title", Utf8(foundTitle_.c_str())));
   }
 }
 
 void AutomatedPlatform::MessageBeep(std::uint16_t type) {
-  if (transcript_) Transcribe("{\"event\":\"beep\",\"type\":" + std::to_string(type) + "}");
+  if (transcript_) Transcribe(JsonLine("beep").Number("type", type));
   switch (Mode()) {
     case BoxMode::gui:
       system_.MessageBeep(type);
@@ -140,18 +106,20 @@ void AutomatedPlatform::MessageBeep(std::uint16_t type) {
 std::uint16_t AutomatedPlatform::MessageBox(const char* text, const char* caption,
                                             std::uint16_t type) {
   if (transcript_) {
-    Transcribe("{\"event\":\"box\",\"type\":" + std::to_string(type) + ",\"caption\":\"" +
-               Json(caption) + "\",\"text\":\"" + Json(text) + "\"}");
+    Transcribe(JsonLine("box")
+                   .Number("type", type)
+                   .Text("caption", Utf8(caption))
+                   .Text("text", Utf8(text)));
   }
   switch (Mode()) {
     case BoxMode::gui:
       return system_.MessageBox(text, caption, type);
     case BoxMode::tty: {
-      std::string shown = system_.ToUtf8(caption != nullptr ? caption : "");
+      std::string shown = Utf8(caption);
       shown += " [";
       shown += IconWords(type);
       shown += "]\n";
-      shown += system_.ToUtf8(text != nullptr ? text : "");
+      shown += Utf8(text);
       shown += "\n";
       const bool wait = system_.InputIsTerminal();
       if (wait) shown += "[OK: press Enter] ";
@@ -173,9 +141,12 @@ std::uint16_t AutomatedPlatform::ShellExecute(const char* operation, const char*
   const std::uint16_t result =
       system_.ShellExecute(operation, file, parameters, directory, showCommand);
   if (transcript_) {
-    Transcribe("{\"event\":\"launch\",\"file\":\"" + Json(file) + "\",\"parameters\":\"" +
-               Json(parameters) + "\",\"directory\":\"" + Json(directory) + "\",\"show\":" +
-               std::to_string(showCommand) + ",\"result\":" + std::to_string(result) + "}");
+    Transcribe(JsonLine("launch")
+                   .Text("file", Utf8(file))
+                   .Text("parameters", Utf8(parameters))
+                   .Text("directory", Utf8(directory))
+                   .Number("show", showCommand)
+                   .Number("result", result));
   }
   return result;
 }

@@ -1,0 +1,63 @@
+#include "platform/json_line.h"
+
+#include <cstdio>
+
+std::string JsonEscape(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size() + 8);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        escaped += "\\\"";
+        break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          char code[8];
+          std::snprintf(code, sizeof code, "\\u%04x", byte);
+          escaped += code;
+        } else {
+          escaped += c;
+        }
+    }
+  }
+  return escaped;
+}
+
+JsonLine::JsonLine(std::string_view event) : line_(1, '{') { Text("event", event); }
+
+// Characters are appended one at a time: GCC 12 warns falsely (-Wrestrict)
+// on appending short literals to a string that may have grown.
+void JsonLine::Key(std::string_view key) {
+  if (line_.size() > 1) line_.push_back(',');
+  line_.push_back('"');
+  line_.append(key);
+  line_.push_back('"');
+  line_.push_back(':');
+}
+
+JsonLine& JsonLine::Number(std::string_view key, std::int64_t value) {
+  Key(key);
+  line_.append(std::to_string(value));
+  return *this;
+}
+
+JsonLine& JsonLine::Text(std::string_view key, std::string_view utf8) {
+  Key(key);
+  line_.push_back('"');
+  line_.append(JsonEscape(utf8));
+  line_.push_back('"');
+  return *this;
+}
