@@ -31,7 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNVKEYCTL_BENCH=ON -DNVKEYCTL_TESTS=OFF "$@" >/dev/null
+cmake --preset bench -B "$build" "$@" >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 
 results=$build/bench-results

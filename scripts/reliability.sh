@@ -38,9 +38,7 @@ step() {
 }
 
 sanitized_suite() {
-  local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVKEYCTL_FAULT_INJECTION=ON \
-        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" &&
+  cmake --preset asan &&
     cmake --build build-asan -j"$jobs" &&
     rm -f build-asan/reliability-figures.txt &&
     ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
@@ -49,8 +47,7 @@ sanitized_suite() {
 }
 
 fuzz_targets() {
-  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVKEYCTL_FUZZ=ON \
-        -DNVKEYCTL_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ || return 1
+  cmake --preset fuzz || return 1
   local targets=()
   for source in fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
   cmake --build build-fuzz -j"$jobs" --target "${targets[@]}" || return 1
