@@ -2,11 +2,11 @@
 
 #include "app/fatal_texts.h"
 #include "app/instance_guard.h"
-#include "res/string_ids.h"
 #include "app/message_reporter.h"
 #include "app/processor.h"
 #include "framework/exceptions.h"
 #include "framework/resource_text.h"
+#include "res/string_ids.h"
 
 namespace {
 NvKeyCtlApp theApplication;

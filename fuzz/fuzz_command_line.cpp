@@ -80,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text) {
     if (text->size() > posix::kMaxCommandLineBytes) std::abort();
     // What is held is the arguments' own characters: it converts back to them.
-    const std::optional<std::string> back =
-        posix::Convert(*text, codeset.c_str(), posix::kCp932);
+    const std::optional<std::string> back = posix::Convert(*text, codeset.c_str(), posix::kCp932);
     if (!back || *back != joined) std::abort();
     // Held text is valid code page 932: the transcript shows it without a
     // replacement character, and for a UTF-8 locale as the arguments were.

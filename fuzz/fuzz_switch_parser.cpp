@@ -7,8 +7,10 @@
 namespace {
 // Positional and lettered entries, and one of a kind that never matches.
 const SwitchEntry kTable[] = {
-    {switch_kind::kLettered, 2056, 1}, {switch_kind::kLettered, 2060, 0},
-    {switch_kind::kPositional, 0, 0},  {switch_kind::kPositional, 3, 0},
+    {switch_kind::kLettered, 2056, 1},
+    {switch_kind::kLettered, 2060, 0},
+    {switch_kind::kPositional, 0, 0},
+    {switch_kind::kPositional, 3, 0},
     {7, 2064, 1},
 };
 constexpr std::int16_t kCount = sizeof kTable / sizeof kTable[0];

@@ -2,10 +2,10 @@
 // and default directory, and handed to the shell. The shell is not waited
 // for; a refusal is reported with the whole command line and its number.
 
-#include "res/string_ids.h"
 #include "app/message_reporter.h"
 #include "app/processor.h"
 #include "platform/platform.h"
+#include "res/string_ids.h"
 #include "settings/trace_prefixes.h"
 #include "util/text_helper.h"
 

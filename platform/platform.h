@@ -62,14 +62,12 @@ class Platform {
                                       const char* file) = 0;
   virtual std::uint32_t GetPrivateProfileInt(const char* section, const char* entry,
                                              int defaultValue, const char* file) = 0;
-  virtual int WritePrivateProfileString(const char* section, const char* entry,
-                                        const char* value, const char* file) = 0;
-  virtual int GetProfileString(const char* section, const char* entry,
-                               const char* defaultText, char* buffer, int size) = 0;
-  virtual std::uint32_t GetProfileInt(const char* section, const char* entry,
-                                      int defaultValue) = 0;
-  virtual int WriteProfileString(const char* section, const char* entry,
-                                 const char* value) = 0;
+  virtual int WritePrivateProfileString(const char* section, const char* entry, const char* value,
+                                        const char* file) = 0;
+  virtual int GetProfileString(const char* section, const char* entry, const char* defaultText,
+                               char* buffer, int size) = 0;
+  virtual std::uint32_t GetProfileInt(const char* section, const char* entry, int defaultValue) = 0;
+  virtual int WriteProfileString(const char* section, const char* entry, const char* value) = 0;
 
   // --- windows of other programs ---------------------------------------------
   // A top-level window whose whole title equals `title` (ASCII letters
@@ -88,8 +86,7 @@ class Platform {
   // default, 16 stop, 32 question, 48 exclamation, 64 information).
   virtual void MessageBeep(std::uint16_t type) = 0;
   // A message box without owner; waits until it is closed; answers the button.
-  virtual std::uint16_t MessageBox(const char* text, const char* caption,
-                                   std::uint16_t type) = 0;
+  virtual std::uint16_t MessageBox(const char* text, const char* caption, std::uint16_t type) = 0;
 
   // --- the shell -------------------------------------------------------------
   // Starts `file` (or opens it with its associated program) without waiting.

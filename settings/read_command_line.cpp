@@ -1,11 +1,11 @@
 // The command-line stage: the switches z, u and i into the run settings.
 
-#include "res/string_ids.h"
 #include "app/message_reporter.h"
 #include "app/processor.h"
 #include "cmdline/switch_parser.h"
 #include "framework/exceptions.h"
 #include "framework/resource_text.h"
+#include "res/string_ids.h"
 #include "settings/trace_prefixes.h"
 
 std::int16_t Processor::ReadCommandLine(const Text& commandLine) {

@@ -2,9 +2,9 @@
 // the program's file, split its path into drive, directory, base name and
 // extension, compose one from those pieces, and replace one piece.
 //
-// Splitting and composing recognise lead bytes by the fixed code page 932
-// ranges (0x81-0x9F, 0xE0-0xFC), so the byte after a lead byte is never taken
-// for a separator or a dot.
+// Splitting and composing recognise lead bytes by code page 932's own ranges
+// (cp932/cp932.h), whatever the system's code page, so the byte after a lead
+// byte is never taken for a separator or a dot.
 #pragma once
 
 #include <cstdint>

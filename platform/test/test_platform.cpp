@@ -121,8 +121,8 @@ int TestPlatform::ReadString(const std::string& file, const char* section, const
   return CopyOut(defaultText != nullptr ? defaultText : "", buffer, size);
 }
 
-std::uint32_t TestPlatform::ReadInt(const std::string& file, const char* section,
-                                    const char* entry, int defaultValue) {
+std::uint32_t TestPlatform::ReadInt(const std::string& file, const char* section, const char* entry,
+                                    int defaultValue) {
   char buffer[256];
   if (ReadString(file, section, entry, "\x01", buffer, sizeof buffer) == 1 && buffer[0] == 1) {
     return static_cast<std::uint32_t>(defaultValue);
@@ -163,8 +163,8 @@ int TestPlatform::WritePrivateProfileString(const char* section, const char* ent
   return Write(Show(file), section, entry, value);
 }
 
-int TestPlatform::GetProfileString(const char* section, const char* entry,
-                                   const char* defaultText, char* buffer, int size) {
+int TestPlatform::GetProfileString(const char* section, const char* entry, const char* defaultText,
+                                   char* buffer, int size) {
   Record("system-string " + Show(section) + "|" + Show(entry) + "|" + Show(defaultText) + "|" +
          std::to_string(size));
   return ReadString("", section, entry, defaultText, buffer, size);

@@ -58,8 +58,9 @@ TEST_F(Reporter, TraceValueShowsAnEmptyValueAsTheBarePrefixWithAnExclamation) {
   reporter.TraceValue("[X] A = ", "value");
   reporter.TraceValue("[X] A = ", "");
   reporter.TraceValue("[X] A = ", "  ");
-  EXPECT_EQ(platform.Boxes(), (std::vector<std::string>{"box 64 T|[X] A = value", "box 48 T|[X] A = ",
-                                                        "box 64 T|[X] A =   "}));
+  EXPECT_EQ(platform.Boxes(),
+            (std::vector<std::string>{"box 64 T|[X] A = value",
+                                      "box 48 T|[X] A = ", "box 64 T|[X] A =   "}));
 }
 
 TEST_F(Reporter, TraceChoiceShowsTheTextOfTheFlag) {
@@ -106,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"a%2b", "1", nullptr, 1, "a?b"},
                       FormatCase{"a%2b", "1", nullptr, 2, "ab"},
                       FormatCase{"%0 %% %a %", "1", "2", 2, "%0 %% %a %"},
-                      FormatCase{"%1%1", "x", "y", 2, "xx"},
-                      FormatCase{"%1", "%2", "y", 2, "%2"},
+                      FormatCase{"%1%1", "x", "y", 2, "xx"}, FormatCase{"%1", "%2", "y", 2, "%2"},
                       // A trail byte equal to "%" is not a placeholder.
                       FormatCase{"\x81%1", "x", "y", 2, "\x81%1"}));
 

@@ -115,13 +115,13 @@ TEST_P(RunFailure, IsReportedOnceWithItsFatalText) {
   EXPECT_EQ(platform.log.back(), "quit 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, RunFailure,
-    ::testing::Values(FailureCase{"MemoryAtTheCaptionText", "", 1, 1},
-                      FailureCase{"MemoryInTheCommandLineStage", "", 8, 1},
-                      FailureCase{"FrameworkErrorInTheGuard", "find", 1, 0},
-                      FailureCase{"FrameworkErrorReadingTheModulePath", "module", 1, 0},
-                      FailureCase{"FrameworkErrorInTheShell", "shell", 1, 0}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, RunFailure,
+                         ::testing::Values(FailureCase{"MemoryAtTheCaptionText", "", 1, 1},
+                                           FailureCase{"MemoryInTheCommandLineStage", "", 8, 1},
+                                           FailureCase{"FrameworkErrorInTheGuard", "find", 1, 0},
+                                           FailureCase{"FrameworkErrorReadingTheModulePath",
+                                                       "module", 1, 0},
+                                           FailureCase{"FrameworkErrorInTheShell", "shell", 1, 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

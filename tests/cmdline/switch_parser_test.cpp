@@ -61,7 +61,7 @@ TEST(SwitchParserRunTable, CommandLines) {
       {"/z/uA", "", "A", {}, {}},
       {R"(/u"A B"C)", {}, "A BC", {}, {}},
       {R"(/i"SETUP.EXE /S)", {}, {}, "SETUP.EXE /S", {}},  // unterminated quote
-      {R"(/i"A\)", {}, {}, "A", {}},                        // last backslash dropped
+      {R"(/i"A\)", {}, {}, "A", {}},                       // last backslash dropped
       {"/xu /uu", {}, "u", {}, {}},
   };
   for (const Case& c : cases) {

@@ -26,7 +26,7 @@ TEST(Text, GrowsAndKeepsItsBytes) {
 TEST(Text, FindStepsByWholeCharacters) {
   TestPlatform platform;
   // The trail byte 0x5C of 0x95 0x5C is not a backslash.
-  EXPECT_EQ(Text("\x95\x5c" "A\\").Find("\\"), 3);
+  EXPECT_EQ(Text("\x95\\A\\").Find("\\"), 3);
   EXPECT_EQ(Text("\x95\x5c").Find("\\"), -1);
   EXPECT_EQ(Text("C:\\X").Find(":"), 1);
   EXPECT_EQ(Text("abc").Find("d"), -1);

@@ -27,20 +27,20 @@ TEST_P(Split, HandsTheShellProgramParametersAndDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, Split,
-    ::testing::Values(
-        SplitCase{"SETUP.EXE", "SETUP.EXE", "", ""},
-        SplitCase{"D:\\\\INSTALL\\\\SETUP.EXE /S /D", "D:\\INSTALL\\SETUP.EXE", "/S /D",
-                  "D:\\INSTALL"},
-        SplitCase{"E:\\\\SETUP.EXE", "E:\\SETUP.EXE", "", "E:"},
-        SplitCase{"D:\\\\PRODUCT\\\\README.TXT", "D:\\PRODUCT\\README.TXT", "", "D:\\PRODUCT"},
-        SplitCase{"A:\\\\SETUP.EXE ", "A:\\SETUP.EXE", "", "A:"},
-        SplitCase{" SETUP.EXE /S", "", "SETUP.EXE /S", ""},
-        SplitCase{"SETUP.EXE  /S", "SETUP.EXE", " /S", ""},
-        SplitCase{"C:\\\\MY APP\\\\SETUP.EXE", "C:\\MY", "APP\\SETUP.EXE", "C:"},
-        SplitCase{"D:/INSTALL/SETUP.EXE", "D:/INSTALL/SETUP.EXE", "", ""},
-        // The trail byte 0x5C of 0x95 0x5C is no backslash.
-        SplitCase{"D:\\\\\x95\x5c.EXE", "D:\\\x95\x5c.EXE", "", "D:"},
-        SplitCase{"\x95\x5c" "A.EXE", "\x95\x5c" "A.EXE", "", ""}));
+    ::testing::Values(SplitCase{"SETUP.EXE", "SETUP.EXE", "", ""},
+                      SplitCase{"D:\\\\INSTALL\\\\SETUP.EXE /S /D", "D:\\INSTALL\\SETUP.EXE",
+                                "/S /D", "D:\\INSTALL"},
+                      SplitCase{"E:\\\\SETUP.EXE", "E:\\SETUP.EXE", "", "E:"},
+                      SplitCase{"D:\\\\PRODUCT\\\\README.TXT", "D:\\PRODUCT\\README.TXT", "",
+                                "D:\\PRODUCT"},
+                      SplitCase{"A:\\\\SETUP.EXE ", "A:\\SETUP.EXE", "", "A:"},
+                      SplitCase{" SETUP.EXE /S", "", "SETUP.EXE /S", ""},
+                      SplitCase{"SETUP.EXE  /S", "SETUP.EXE", " /S", ""},
+                      SplitCase{"C:\\\\MY APP\\\\SETUP.EXE", "C:\\MY", "APP\\SETUP.EXE", "C:"},
+                      SplitCase{"D:/INSTALL/SETUP.EXE", "D:/INSTALL/SETUP.EXE", "", ""},
+                      // The trail byte 0x5C of 0x95 0x5C is no backslash.
+                      SplitCase{"D:\\\\\x95\x5c.EXE", "D:\\\x95\x5c.EXE", "", "D:"},
+                      SplitCase{"\x95\\A.EXE", "\x95\\A.EXE", "", ""}));
 
 struct RefusalCase {
   const char* name;

@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "cp932/cp932.h"
 #include "app/run_program.h"
+#include "cp932/cp932.h"
 #include "res/string_table.h"
 
 namespace {
@@ -24,11 +24,11 @@ std::string Table(std::uint16_t id) {
 // writes a byte that does not decode. Tests check that the layer passes on
 // what the system converted, not the conversion itself.
 std::string FakeUtf8(std::string_view text) {
-  if (text == Table(57344)) return "NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97";
+  if (text == Table(57344))
+    return "NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97";
   if (text == Table(1024)) return "\xE3\x81\x93\xE3\x81\xAE\xE3\x82\xB5\xE3\x83\x96 PROGRAM-1024";
-  const std::map<std::string_view, const char*> pairs = {{"\x8F\x88", "\xE5\x87\xA6"},
-                                                         {"\x97\x9D", "\xE7\x90\x86"},
-                                                         {"\x95\x5C", "\xE8\xA1\xA8"}};
+  const std::map<std::string_view, const char*> pairs = {
+      {"\x8F\x88", "\xE5\x87\xA6"}, {"\x97\x9D", "\xE7\x90\x86"}, {"\x95\x5C", "\xE8\xA1\xA8"}};
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
@@ -81,7 +81,9 @@ class FakeSystem : public SystemPlatform {
     calls.push_back("exists " + path);
     return ++existsCalls_ >= existsAfter;
   }
-  void Sleep(int milliseconds) override { calls.push_back("sleep " + std::to_string(milliseconds)); }
+  void Sleep(int milliseconds) override {
+    calls.push_back("sleep " + std::to_string(milliseconds));
+  }
   bool DisplayAvailable() override {
     ++displayQuestions;
     return display;
@@ -91,9 +93,7 @@ class FakeSystem : public SystemPlatform {
   void WaitForEnter() override { calls.push_back("enter"); }
 
   // --- Platform ----------------------------------------------------------------
-  bool IsLeadByte(unsigned char byte) override {
-    return cp932::IsLeadByte(byte);
-  }
+  bool IsLeadByte(unsigned char byte) override { return cp932::IsLeadByte(byte); }
   int LoadString(std::uint16_t id, char* buffer, int size) override {
     const std::string text = Table(id);
     const int count = std::min(static_cast<int>(text.size()), size - 1);
@@ -150,8 +150,7 @@ class FakeSystem : public SystemPlatform {
   std::uint16_t ShellExecute(const char*, const char* file, const char* parameters,
                              const char* directory, int showCommand) override {
     calls.push_back(std::string("shell ") + file + "|" + (parameters ? parameters : "<null>") +
-                    "|" + (directory ? directory : "<null>") + "|" +
-                    std::to_string(showCommand));
+                    "|" + (directory ? directory : "<null>") + "|" + std::to_string(showCommand));
     return shellResult;
   }
 
@@ -178,9 +177,11 @@ void ExpectExitLine(const std::string& line, int code) {
 #endif
 }
 
-const std::string kTitle = Table(57344);       // the application title, code page 932
-const std::string kTitleUtf8 = "NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97";
-const std::string kText = "\x8F\x88\x97\x9D\n\"q\" \\ end";  // 処理, a line feed, quotes, a backslash
+const std::string kTitle = Table(57344);  // the application title, code page 932
+const std::string kTitleUtf8 =
+    "NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97";
+const std::string kText =
+    "\x8F\x88\x97\x9D\n\"q\" \\ end";  // 処理, a line feed, quotes, a backslash
 
 TEST(BoxModes, EachModeShowsAndWaitsAsItSays) {
   struct Row {
@@ -197,7 +198,10 @@ TEST(BoxModes, EachModeShowsAndWaitsAsItSays) {
       {"tty", true, false, {"stderr \a", shownTty}},
       {"tty", true, true, {"stderr \a", shownTty + "[OK: press Enter] ", "enter"}},
       {"none", true, true, {}},
-      {"file:/run/ok", true, false, {"exists /run/ok", "sleep 50", "exists /run/ok", "sleep 50", "exists /run/ok"}},
+      {"file:/run/ok",
+       true,
+       false,
+       {"exists /run/ok", "sleep 50", "exists /run/ok", "sleep 50", "exists /run/ok"}},
       {"auto", true, false, {"beep 48", guiBox}},
       {"auto", false, false, {"stderr \a", shownTty}},
       {std::nullopt, true, false, {"beep 48", guiBox}},
@@ -215,14 +219,14 @@ TEST(BoxModes, EachModeShowsAndWaitsAsItSays) {
     AutomatedPlatform platform(system);
     platform.MessageBeep(48);
     EXPECT_EQ(platform.MessageBox(kText.c_str(), kTitle.c_str(), 48), win::kIdOk);
-    EXPECT_EQ(system.calls, row.calls) << "NVKEYCTL_BOXES=" << row.boxes.value_or("<unset>")
-                                       << " display " << row.display;
+    EXPECT_EQ(system.calls, row.calls)
+        << "NVKEYCTL_BOXES=" << row.boxes.value_or("<unset>") << " display " << row.display;
   }
 }
 
 TEST(BoxModes, TheTerminalNamesTheIcon) {
   const std::pair<std::uint16_t, const char*> rows[] = {
-      {0, "no icon"},     {16, "stop"},         {32, "question"},
+      {0, "no icon"},      {16, "stop"},        {32, "question"},
       {48, "exclamation"}, {64, "information"}, {4112, "stop"},
   };
   for (const auto& [type, words] : rows) {
@@ -276,14 +280,21 @@ TEST(Transcript, EveryEventIsOneJsonLineInOrder) {
   EXPECT_EQ(transcript[1], R"({"event":"activate","title":")" + kTitleUtf8 + R"("})");
   EXPECT_EQ(transcript[2], R"({"event":"beep","type":4112})");
   EXPECT_EQ(transcript[3], R"({"event":"box","type":4112,"caption":")" + kTitleUtf8 +
-                               R"(","text":")" "\xE5\x87\xA6\xE7\x90\x86" R"(\n\"q\" \\ end"})");
-  EXPECT_EQ(transcript[4],
-            R"({"event":"launch","file":"\\)" "\xE8\xA1\xA8" R"(\\setup.sh","parameters":"/S \"a b\"","directory":"\\)"
-            "\xE8\xA1\xA8" R"(","show":5,"result":31})");
+                               R"(","text":")"
+                               "\xE5\x87\xA6\xE7\x90\x86"
+                               R"(\n\"q\" \\ end"})");
+  EXPECT_EQ(transcript[4], R"({"event":"launch","file":"\\)"
+                           "\xE8\xA1\xA8"
+                           R"(\\setup.sh","parameters":"/S \"a b\"","directory":"\\)"
+                           "\xE8\xA1\xA8"
+                           R"(","show":5,"result":31})");
   EXPECT_EQ(transcript[5],
             R"({"event":"launch","file":"x","parameters":"","directory":"","show":5,"result":31})");
-  EXPECT_EQ(transcript[6], R"({"event":"box","type":64,"caption":")" "\xEF\xBF\xBD" R"(","text":")"
-                           "\xEF\xBF\xBD" R"("})");
+  EXPECT_EQ(transcript[6], R"({"event":"box","type":64,"caption":")"
+                           "\xEF\xBF\xBD"
+                           R"(","text":")"
+                           "\xEF\xBF\xBD"
+                           R"("})");
   ExpectExitLine(transcript[7], 0);
 }
 

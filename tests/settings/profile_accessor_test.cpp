@@ -43,8 +43,7 @@ TEST_F(Accessor, ReadsAPrivateFile) {
   EXPECT_EQ(profile.ReadString("SETTINGS", "empty", "dflt", value), 0);
   EXPECT_EQ(profile.ReadInt("SETTINGS", "level", 3), 7);
   EXPECT_EQ(profile.ReadInt("SETTINGS", "missing", 3), 3);
-  EXPECT_EQ(ProfileCalls().front(),
-            "profile-string SETTINGS|name|dflt|256|C:\\APP\\USER.INI");
+  EXPECT_EQ(ProfileCalls().front(), "profile-string SETTINGS|name|dflt|256|C:\\APP\\USER.INI");
 }
 
 TEST_F(Accessor, AValueLongerThanTheBufferGivesItsFirst255Bytes) {

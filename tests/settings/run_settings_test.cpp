@@ -20,16 +20,15 @@ class Settings : public WholeRun {
 
 TEST_F(Settings, TheTraceExampleShowsEightBoxesInOrderThenStarts) {
   Run("/z /uUSER.INI /i\"SETUP.EXE /S\"");
-  EXPECT_EQ(Seen(),
-            Lines({Information("[CMDLINE] Command Line = /z /uUSER.INI /i\"SETUP.EXE /S\""),
-                   Information("[CMDLINE] User Profile Name = USER.INI"),
-                   Information("[CMDLINE] Installer Command Line = SETUP.EXE /S"),
-                   Information("[LOADPROF] Exe File Name = C:\\APP\\PROG.EXE"),
-                   Information("[LOADPROF] User Profile Name = C:\\APP\\USER.INI"),
-                   Information("[EXECPROG] Exec Program Command Line = SETUP.EXE /S"),
-                   Information("[EXECPROG] ShellExecute Paramters :\nFile Name = SETUP.EXE"
-                               "\nParameters = /S\nDefault Directory = "),
-                   {Shell("SETUP.EXE", "/S", "")}}));
+  EXPECT_EQ(Seen(), Lines({Information("[CMDLINE] Command Line = /z /uUSER.INI /i\"SETUP.EXE /S\""),
+                           Information("[CMDLINE] User Profile Name = USER.INI"),
+                           Information("[CMDLINE] Installer Command Line = SETUP.EXE /S"),
+                           Information("[LOADPROF] Exe File Name = C:\\APP\\PROG.EXE"),
+                           Information("[LOADPROF] User Profile Name = C:\\APP\\USER.INI"),
+                           Information("[EXECPROG] Exec Program Command Line = SETUP.EXE /S"),
+                           Information("[EXECPROG] ShellExecute Paramters :\nFile Name = SETUP.EXE"
+                                       "\nParameters = /S\nDefault Directory = "),
+                           {Shell("SETUP.EXE", "/S", "")}}));
   // Trace was on from the command line: the profile was not asked.
   EXPECT_TRUE(platform.Calls({"profile-int"}).empty());
 }
@@ -92,9 +91,9 @@ TEST_F(Settings, AnUnquotedValueEndsAtASlash) {
 
 TEST_F(Settings, ABlankOnlyCommandLineReadsTheDefaultProfileAndStartsNothing) {
   Run("  ");
-  EXPECT_EQ(platform.Calls({"profile-int", "shell", "box"}),
-            (std::vector<std::string>{
-                "profile-int SETTINGS|NVKeyCtlDebug|0|C:\\APP\\norvella.ini"}));
+  EXPECT_EQ(
+      platform.Calls({"profile-int", "shell", "box"}),
+      (std::vector<std::string>{"profile-int SETTINGS|NVKeyCtlDebug|0|C:\\APP\\norvella.ini"}));
 }
 
 struct ResolutionCase {

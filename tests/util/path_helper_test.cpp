@@ -114,9 +114,9 @@ TEST(PathHelperMake, ComposesFromPiecesAndRefusesWhatWouldNotFit) {
     SCOPED_TRACE(c.path.substr(0, 40));
     PathHelper helper;
     SetWalking(helper, "old");
-    EXPECT_EQ(helper.MakePath(Bytes(c.drive), Bytes(c.directory), Bytes(c.baseName),
-                              Bytes(c.extension)),
-              c.result);
+    EXPECT_EQ(
+        helper.MakePath(Bytes(c.drive), Bytes(c.directory), Bytes(c.baseName), Bytes(c.extension)),
+        c.result);
     EXPECT_EQ(Str(helper), c.path);
     EXPECT_EQ(helper.cursor, -1);
   }
