@@ -97,9 +97,10 @@ class CrashSafeWriteTest(unittest.TestCase):
                 seen[contents] += 1
         seconds = time.monotonic() - began
         # A killed writer may leave its new file beside the profile; the next
-        # write removes it.
+        # write that changes the profile removes it, whichever value the last
+        # kill left.
         leftovers = [name for name in os.listdir(self.folder) if name != "USER.INI"]
-        self.write_once(SHORT)
+        self.write_once(LONG if self.read() == before else SHORT)
         self.assertEqual(os.listdir(self.folder), ["USER.INI"])
         record_figure("crash-safe writes: %d kills (seed %d) during %d completed writes of a "
                       "%d-byte profile; left with the one value %d, with the other %d, torn %d; "
