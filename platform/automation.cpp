@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/allocation.h"
+#include "platform/terminal_text.h"
 
 namespace {
 constexpr int kBoxFilePollMilliseconds = 50;
@@ -121,6 +122,7 @@ std::uint16_t AutomatedPlatform::MessageBox(const char* text, const char* captio
       shown += "]\n";
       shown += Utf8(text);
       shown += "\n";
+      shown = TerminalText(shown);
       const bool wait = system_.InputIsTerminal();
       if (wait) shown += "[OK: press Enter] ";
       system_.WriteError(shown);

@@ -10,6 +10,7 @@
 
 #include "app/run_program.h"
 #include "cp932/cp932.h"
+#include "platform/terminal_text.h"
 #include "res/string_table.h"
 
 namespace {
@@ -222,6 +223,30 @@ TEST(BoxModes, EachModeShowsAndWaitsAsItSays) {
     EXPECT_EQ(system.calls, row.calls)
         << "NVKEYCTL_BOXES=" << row.boxes.value_or("<unset>") << " display " << row.display;
   }
+}
+
+TEST(BoxModes, TheTerminalShowsControlCharactersAndNeverSendsThem) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"a\nb\tc", "a\nb\tc"},
+      {"\x1b]0;TITLE\a", "^[]0;TITLE^G"},
+      {"\x1b[2J\r", "^[[2J^M"},
+      {std::string("\0\x1f\x7f", 3), "^@^_^?"},
+      {"\xC2\x85\xC2\x9F\xC2\xA0", "<U+0085><U+009F>\xC2\xA0"},  // NEL, APC; NBSP is no control
+      {"\xC2", "\xC2"},
+      {"\xE5\x87\xA6", "\xE5\x87\xA6"},
+  };
+  for (const auto& [text, shown] : rows) EXPECT_EQ(TerminalText(text), shown);
+
+  // The transcript keeps the exact text; the terminal gets it shown.
+  FakeSystem system;
+  system.environment["NVKEYCTL_BOXES"] = "tty";
+  system.environment["NVKEYCTL_TRANSCRIPT"] = "/run/transcript.jsonl";
+  AutomatedPlatform platform(system);
+  platform.MessageBox("\x1b[2J", "caption\x07", 64);
+  EXPECT_EQ(system.calls, (std::vector<std::string>{"stderr caption^G [information]\n^[[2J\n"}));
+  EXPECT_EQ(system.Transcript(),
+            (std::vector<std::string>{
+                R"({"event":"box","type":64,"caption":"caption\u0007","text":"\u001b[2J"})"}));
 }
 
 TEST(BoxModes, TheTerminalNamesTheIcon) {
