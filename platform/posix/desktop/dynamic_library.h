@@ -1,14 +1,13 @@
 // Libraries loaded at run time rather than linked: the program starts and
 // runs without them, and a run that needs none of them loads none.
 //
-// Each library has one list of the functions used from it (a header of
-// NAME_FUNCTION(result, name, parameters) lines), expanded into a table of
-// function pointers that is filled once, all or nothing.
+// Each library is a struct of function pointers, declared from one list of
+// the functions used from it (see function_table.h), and LoadOnce fills it.
 #pragma once
 
 #include <cstring>
 
-namespace posix {
+namespace desktop {
 
 // dlopen with immediate binding, the library's symbols kept to itself; null
 // when it cannot be loaded. The library stays loaded for the process's life.
@@ -26,4 +25,17 @@ bool ResolveFunction(void* library, const char* name, Function& slot) {
   return address != nullptr;
 }
 
-}  // namespace posix
+// The library `Library::kSoname` with every function of its list, or null
+// when the library or any one function is missing. Loaded at the first call
+// only; later calls answer the same.
+template <typename Library>
+const Library* LoadOnce() {
+  static Library library;
+  static const bool loaded = [] {
+    void* handle = OpenLibrary(Library::kSoname);
+    return handle != nullptr && library.Bind(handle);
+  }();
+  return loaded ? &library : nullptr;
+}
+
+}  // namespace desktop

@@ -1,4 +1,4 @@
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/native_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "platform/posix/desktop_open.h"
+#include "platform/posix/desktop/desktop_open.h"
 
-#include <csignal>
 #include <unistd.h>
 
-#include "platform/posix/gio_library.h"
-#include "platform/posix/shell_errors.h"
+#include <csignal>
 
-namespace posix {
+#include "platform/posix/desktop/gio_library.h"
+
+namespace desktop {
 namespace {
 
 // Runs in the child between fork and exec: a session of its own, the
@@ -24,40 +24,40 @@ void PrepareChild(gpointer directory) {
   if (directory != nullptr && chdir(static_cast<const char*>(directory)) != 0) _exit(127);
 }
 
-std::uint16_t ForSpawnError(int code) {
+OpenOutcome ForSpawnError(int code) {
   switch (code) {
     case G_SPAWN_ERROR_NOENT:
-      return shell_error::kFileNotFound;
+      return OpenOutcome::fileNotFound;
     case G_SPAWN_ERROR_CHDIR:
     case G_SPAWN_ERROR_NOTDIR:
     case G_SPAWN_ERROR_NAMETOOLONG:
     case G_SPAWN_ERROR_LOOP:
-      return shell_error::kPathNotFound;
+      return OpenOutcome::pathNotFound;
     case G_SPAWN_ERROR_ACCES:
     case G_SPAWN_ERROR_PERM:
     case G_SPAWN_ERROR_ISDIR:
-      return shell_error::kAccessDenied;
+      return OpenOutcome::accessDenied;
     case G_SPAWN_ERROR_FORK:
     case G_SPAWN_ERROR_NOMEM:
     case G_SPAWN_ERROR_TOO_BIG:
     case G_SPAWN_ERROR_MFILE:
     case G_SPAWN_ERROR_NFILE:
-      return shell_error::kOutOfMemory;
+      return OpenOutcome::outOfMemory;
     case G_SPAWN_ERROR_NOEXEC:
     case G_SPAWN_ERROR_LIBBAD:
-      return shell_error::kBadFormat;
+      return OpenOutcome::badFormat;
     case G_SPAWN_ERROR_TXTBUSY:
-      return shell_error::kSharingViolation;
+      return OpenOutcome::sharingViolation;
     default:
-      return shell_error::kAssociationIncomplete;
+      return OpenOutcome::associationIncomplete;
   }
 }
 
 }  // namespace
 
-std::uint16_t OpenWithAssociatedProgram(const std::string& path, const std::string& directory) {
-  const GioLibrary* gio = LoadGio();
-  if (gio == nullptr) return shell_error::kNoAssociation;
+OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string& directory) {
+  const GioLibrary* gio = LoadOnce<GioLibrary>();
+  if (gio == nullptr) return OpenOutcome::noAssociation;
 
   GFile* file = gio->g_file_new_for_path(path.c_str());
   GError* error = nullptr;
@@ -66,31 +66,30 @@ std::uint16_t OpenWithAssociatedProgram(const std::string& path, const std::stri
   if (info == nullptr) {
     if (error != nullptr) gio->g_error_free(error);
     gio->g_object_unref(file);
-    return shell_error::kFileNotFound;
+    return OpenOutcome::fileNotFound;
   }
   const char* type = gio->g_file_info_get_content_type(info);
   GAppInfo* program = type != nullptr ? gio->g_app_info_get_default_for_type(type, FALSE) : nullptr;
   gio->g_object_unref(info);
   if (program == nullptr) {
     gio->g_object_unref(file);
-    return shell_error::kNoAssociation;
+    return OpenOutcome::noAssociation;
   }
 
-  std::uint16_t result = shell_error::kStarted;
+  OpenOutcome result = OpenOutcome::started;
   if (gio->g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(program),
                                       gio->g_desktop_app_info_get_type()) == 0) {
-    result = shell_error::kAssociationIncomplete;
+    result = OpenOutcome::associationIncomplete;
   } else {
     char* uri = gio->g_file_get_uri(file);
     GList uris{};
     uris.data = uri;
     const auto spawnFlags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH);
-    gpointer childDirectory =
-        directory.empty() ? nullptr : const_cast<char*>(directory.c_str());
+    gpointer childDirectory = directory.empty() ? nullptr : const_cast<char*>(directory.c_str());
     if (gio->g_desktop_app_info_launch_uris_as_manager(
-            reinterpret_cast<GDesktopAppInfo*>(program), &uris, nullptr, spawnFlags,
-            PrepareChild, childDirectory, nullptr, nullptr, &error) == 0) {
-      result = shell_error::kAssociationIncomplete;
+            reinterpret_cast<GDesktopAppInfo*>(program), &uris, nullptr, spawnFlags, PrepareChild,
+            childDirectory, nullptr, nullptr, &error) == 0) {
+      result = OpenOutcome::associationIncomplete;
       if (error != nullptr) {
         if (error->domain == gio->g_spawn_error_quark()) result = ForSpawnError(error->code);
         gio->g_error_free(error);
@@ -103,4 +102,4 @@ std::uint16_t OpenWithAssociatedProgram(const std::string& path, const std::stri
   return result;
 }
 
-}  // namespace posix
+}  // namespace desktop

@@ -1,6 +1,6 @@
 // PosixPlatform: start-up values, strings, the program's own file and the
 // instance lock.
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/native_platform.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +15,12 @@
 
 namespace {
 constexpr const char* kFallbackLockParent = "/tmp";
+}  // namespace
 
-bool IsSet(const char* name) {
+bool PosixPlatform::IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
-}  // namespace
 
 PosixPlatform::PosixPlatform(int argc, char** argv) {
   if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) codeset_.Name();

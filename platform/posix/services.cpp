@@ -1,13 +1,14 @@
 // PosixPlatform: the services of the automation layer (environment,
 // transcript file, terminal, waiting).
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/posix/cp932_text.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/native_platform.h"
 
 namespace {
 

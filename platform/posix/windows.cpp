@@ -2,18 +2,31 @@
 // the start of a program.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "platform/posix/alert_sound.h"
 #include "platform/posix/cp932_text.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/desktop/alert_sound.h"
+#include "platform/posix/detached_process.h"
+#include "platform/posix/native_platform.h"
 #include "platform/posix/shell_errors.h"
 #include "platform/posix/shell_start.h"
 
 namespace {
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
+
+// The desktop's sound player along PATH, or empty when the session has none.
+std::string DesktopSoundPlayer() {
+  const char* searchPath = std::getenv("PATH");
+  return posix::FindProgram(desktop::kSoundPlayer, searchPath != nullptr ? searchPath : "");
 }
+
+// Starts the player for `type` without waiting; false when it could not.
+bool PlayDesktopSound(const std::string& player, std::uint16_t type) {
+  const std::vector<std::string> arguments{player, desktop::kSoundEventOption,
+                                           desktop::AlertSoundEvent(type)};
+  pid_t child = 0;
+  return posix::StartDetached(player, arguments, "", &child) == 0;
+}
+
 }  // namespace
 
 WindowHandle PosixPlatform::FindWindow(const char* title) {
@@ -30,9 +43,7 @@ void PosixPlatform::BringWindowToTop(WindowHandle window) { windows_.BringToTop(
 
 bool PosixPlatform::IsIconic(WindowHandle window) { return windows_.IsIconic(window); }
 
-void PosixPlatform::ShowWindow(WindowHandle window, int command) {
-  windows_.Show(window, command);
-}
+void PosixPlatform::ShowWindow(WindowHandle window, int command) { windows_.Show(window, command); }
 
 void PosixPlatform::SetDialogColours(Rgb background, Rgb text) {
   dialogBackground_ = background;
@@ -53,19 +64,17 @@ bool PosixPlatform::DisplayAvailable() {
 void PosixPlatform::MessageBeep(std::uint16_t type) {
   if (!soundPlayerSought_) {
     soundPlayerSought_ = true;
-    soundPlayer_ = posix::DesktopSoundPlayer();
+    soundPlayer_ = DesktopSoundPlayer();
   }
-  if (!soundPlayer_.empty() && posix::PlayDesktopSound(soundPlayer_, type)) return;
+  if (!soundPlayer_.empty() && PlayDesktopSound(soundPlayer_, type)) return;
   if (windows_.Bell()) return;
   if (IsSet("WAYLAND_DISPLAY") && BoxesReady()) boxes_.Beep();
 }
 
-std::uint16_t PosixPlatform::MessageBox(const char* text, const char* caption,
-                                        std::uint16_t type) {
+std::uint16_t PosixPlatform::MessageBox(const char* text, const char* caption, std::uint16_t type) {
   const std::string captionText = posix::Cp932ToUtf8(caption != nullptr ? caption : "");
   const std::string bodyText = posix::Cp932ToUtf8(text != nullptr ? text : "");
-  if (BoxesReady() &&
-      boxes_.Show(captionText, bodyText, type, dialogBackground_, dialogText_)) {
+  if (BoxesReady() && boxes_.Show(captionText, bodyText, type, dialogBackground_, dialogText_)) {
     return win::kIdOk;
   }
   // No toolkit or no display after all: the box is not lost, it is written

@@ -1,8 +1,8 @@
-#include "platform/posix/dynamic_library.h"
+#include "platform/posix/desktop/dynamic_library.h"
 
 #include <dlfcn.h>
 
-namespace posix {
+namespace desktop {
 
 void* OpenLibrary(const char* soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
 
@@ -10,4 +10,4 @@ void* LibrarySymbol(void* library, const char* name) {
   return library != nullptr ? dlsym(library, name) : nullptr;
 }
 
-}  // namespace posix
+}  // namespace desktop

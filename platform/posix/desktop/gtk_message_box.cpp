@@ -1,10 +1,10 @@
-#include "platform/posix/gtk_message_box.h"
+#include "platform/posix/desktop/gtk_message_box.h"
 
 #include <cstdio>
 
-#include "platform/posix/gtk_library.h"
+#include "platform/posix/desktop/gtk_library.h"
 
-namespace posix {
+namespace desktop {
 namespace {
 
 constexpr std::uint16_t kIconBits = 0xF0;
@@ -48,7 +48,7 @@ std::string BoxStyleSheet(Rgb background, Rgb text) {
 bool GtkMessageBoxes::Ready(bool preferX11) {
   if (tried_) return ready_;
   tried_ = true;
-  const GtkLibrary* gtk = LoadGtk();
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
   if (gtk == nullptr) return false;
   if (preferX11) gtk->gdk_set_allowed_backends("x11,*");
   ready_ = gtk->gtk_init_check(nullptr, nullptr) != 0;
@@ -56,7 +56,7 @@ bool GtkMessageBoxes::Ready(bool preferX11) {
 }
 
 void GtkMessageBoxes::ApplyColours(Rgb background, Rgb foreground) {
-  const GtkLibrary* gtk = LoadGtk();
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
   const std::string sheet = BoxStyleSheet(background, foreground);
   if (provider_ != nullptr && sheet == styleSheet_) return;
   GdkScreen* screen = gtk->gdk_screen_get_default();
@@ -80,22 +80,22 @@ void GtkMessageBoxes::ApplyColours(Rgb background, Rgb foreground) {
 }
 
 void GtkMessageBoxes::DrainEvents() {
-  const GtkLibrary* gtk = LoadGtk();
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
   while (gtk->gtk_events_pending() != 0) gtk->gtk_main_iteration();
   if (GdkDisplay* display = gtk->gdk_display_get_default()) gtk->gdk_display_flush(display);
 }
 
 GtkWidget* GtkMessageBoxes::IconImage(const char* name) {
   if (name == nullptr) return nullptr;
-  const GtkLibrary* gtk = LoadGtk();
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
   // The icon is loaded here rather than by the image widget: GTK aborts the
   // program when an image widget's icon (and its stand-in) cannot be loaded,
   // say for want of the MIME database; the box then goes without its icon.
   GtkIconTheme* theme = gtk->gtk_icon_theme_get_default();
   if (theme == nullptr) return nullptr;
   GError* error = nullptr;
-  GdkPixbuf* pixbuf = gtk->gtk_icon_theme_load_icon(theme, name, kIconPixels,
-                                                    GTK_ICON_LOOKUP_FORCE_SIZE, &error);
+  GdkPixbuf* pixbuf =
+      gtk->gtk_icon_theme_load_icon(theme, name, kIconPixels, GTK_ICON_LOOKUP_FORCE_SIZE, &error);
   if (pixbuf == nullptr) {
     if (error != nullptr) gtk->g_error_free(error);
     return nullptr;
@@ -105,10 +105,10 @@ GtkWidget* GtkMessageBoxes::IconImage(const char* name) {
   return image;
 }
 
-bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text,
-                           std::uint16_t type, Rgb background, Rgb foreground) {
+bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, std::uint16_t type,
+                           Rgb background, Rgb foreground) {
   if (!ready_) return false;
-  const GtkLibrary* gtk = LoadGtk();
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
   ApplyColours(background, foreground);
 
   GtkWidget* dialog = gtk->gtk_dialog_new();
@@ -147,7 +147,7 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text,
 
 bool GtkMessageBoxes::Beep() {
   if (!ready_) return false;
-  const GtkLibrary* gtk = LoadGtk();
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
   GdkDisplay* display = gtk->gdk_display_get_default();
   if (display == nullptr) return false;
   gtk->gdk_display_beep(display);
@@ -155,4 +155,4 @@ bool GtkMessageBoxes::Beep() {
   return true;
 }
 
-}  // namespace posix
+}  // namespace desktop

@@ -3,16 +3,19 @@
 // Texts reach the program's own code in code page 932 and paths in DOS form;
 // this class converts at its edge, to the locale's encoding for paths and a
 // started program's arguments, and to UTF-8 for the display, the terminal and
-// the transcript. Toolkit and X11 libraries are loaded only when first needed.
+// the transcript. Toolkit and X11 libraries are loaded only when first needed
+// (platform/posix/desktop). The operations are in native_platform.cpp
+// (start-up, strings, module, lock), profiles.cpp, services.cpp and
+// windows.cpp (windows, boxes, sounds, starting a program).
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "platform/posix/codeset.h"
-#include "platform/posix/gtk_message_box.h"
+#include "platform/posix/desktop/gtk_message_box.h"
+#include "platform/posix/desktop/x11_windows.h"
 #include "platform/posix/instance_lock.h"
-#include "platform/posix/x11_windows.h"
 #include "platform/system_platform.h"
 
 class PosixPlatform : public SystemPlatform {
@@ -70,6 +73,8 @@ class PosixPlatform : public SystemPlatform {
   // The native profile path of a DOS path, or nullopt when it names nothing.
   std::optional<std::string> ProfilePath(const char* dosPath);
   bool BoxesReady();
+  // True when the environment variable `name` is set and not empty.
+  static bool IsSet(const char* name);
 
   posix::Codeset codeset_ = posix::Codeset::OfLocale();
   std::optional<std::string> commandLine_;
@@ -77,8 +82,8 @@ class PosixPlatform : public SystemPlatform {
   posix::InstanceLock lock_;
   bool lockTried_ = false;
   bool previousInstance_ = false;
-  posix::X11Windows windows_;
-  posix::GtkMessageBoxes boxes_;
+  desktop::X11Windows windows_;
+  desktop::GtkMessageBoxes boxes_;
   Rgb dialogBackground_{192, 192, 192};
   Rgb dialogText_{0, 0, 0};
   std::string soundPlayer_;

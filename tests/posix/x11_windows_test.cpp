@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/posix/desktop/x11_windows.h"
 
-#include "platform/posix/x11_windows.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -13,7 +13,8 @@ TEST(SameWindowTitle, WholeTitlesWithAsciiCaseIgnored) {
   const Row rows[] = {
       {"NVKeyCtl", "NVKeyCtl", true},
       {"NVKeyCtl", "nvkeyctl", true},
-      {"NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88", "norvella \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88", true},
+      {"NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88",
+       "norvella \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88", true},
       {"NVKeyCtl", "NVKeyCtl ", false},
       {"NVKeyCtl", "NVKey", false},
       {"", "", true},
@@ -22,7 +23,7 @@ TEST(SameWindowTitle, WholeTitlesWithAsciiCaseIgnored) {
       {"[", "{", false},                // 0x5B and 0x7B differ by the case bit but are no letters
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(posix::SameWindowTitle(row.a, row.b), row.same) << row.a << " / " << row.b;
+    EXPECT_EQ(desktop::SameWindowTitle(row.a, row.b), row.same) << row.a << " / " << row.b;
   }
 }
 

@@ -1,10 +1,10 @@
-#include "platform/posix/x11_windows.h"
+#include "platform/posix/desktop/x11_windows.h"
 
 #include <cstdlib>
 
-#include "platform/posix/x11_library.h"
+#include "platform/posix/desktop/x11_library.h"
 
-namespace posix {
+namespace desktop {
 namespace {
 
 constexpr int kFrameSearchDepth = 4;
@@ -40,11 +40,10 @@ class ErrorTrap {
 
 // One property of a window, released when it goes.
 struct Property {
-  Property(const X11Library& x, Display* display, Window window, Atom name, Atom type)
-      : x_(x) {
+  Property(const X11Library& x, Display* display, Window window, Atom name, Atom type) : x_(x) {
     unsigned long after = 0;
-    if (x_.XGetWindowProperty(display, window, name, 0, 1L << 20, False, type, &actualType,
-                              &format, &items, &after, &data) != Success) {
+    if (x_.XGetWindowProperty(display, window, name, 0, 1L << 20, False, type, &actualType, &format,
+                              &items, &after, &data) != Success) {
       data = nullptr;
       items = 0;
     }
@@ -101,7 +100,7 @@ bool X11Windows::Open() {
   tried_ = true;
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return false;
-  x_ = LoadX11();
+  x_ = LoadOnce<X11Library>();
   if (x_ == nullptr) return false;
   display_ = x_->XOpenDisplay(name);
   return display_ != nullptr;
@@ -109,7 +108,9 @@ bool X11Windows::Open() {
 
 bool X11Windows::Available() { return Open(); }
 
-unsigned long X11Windows::InternAtom(const char* name) { return x_->XInternAtom(display_, name, False); }
+unsigned long X11Windows::InternAtom(const char* name) {
+  return x_->XInternAtom(display_, name, False);
+}
 
 bool X11Windows::HasWmState(Id window) {
   const auto wmState = InternAtom("WM_STATE");
@@ -241,8 +242,7 @@ bool X11Windows::WindowManagerRuns() {
   // that no longer points at itself.
   const auto wmWindow = static_cast<Window>(onRoot.Long(0));
   Property onChild(*x_, display_, wmWindow, check, XA_WINDOW);
-  return onChild.present() && onChild.items > 0 &&
-         static_cast<Window>(onChild.Long(0)) == wmWindow;
+  return onChild.present() && onChild.items > 0 && static_cast<Window>(onChild.Long(0)) == wmWindow;
 }
 
 void X11Windows::BringToTop(Id window) {
@@ -307,4 +307,4 @@ bool X11Windows::Bell() {
   return true;
 }
 
-}  // namespace posix
+}  // namespace desktop

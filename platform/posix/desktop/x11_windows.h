@@ -15,7 +15,7 @@
 
 struct _XDisplay;
 
-namespace posix {
+namespace desktop {
 
 struct X11Library;
 
@@ -67,4 +67,4 @@ class X11Windows {
   bool tried_ = false;
 };
 
-}  // namespace posix
+}  // namespace desktop

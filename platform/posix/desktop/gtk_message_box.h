@@ -11,7 +11,7 @@
 
 struct _GtkWidget;
 
-namespace posix {
+namespace desktop {
 
 // The freedesktop.org icon name for the icon bits of a box type, or null for
 // a box without icon.
@@ -29,8 +29,8 @@ class GtkMessageBoxes {
 
   // Shows the box (UTF-8 texts) and waits until it is closed. False when it
   // could not be shown.
-  bool Show(const std::string& caption, const std::string& text, std::uint16_t type,
-            Rgb background, Rgb foreground);
+  bool Show(const std::string& caption, const std::string& text, std::uint16_t type, Rgb background,
+            Rgb foreground);
 
   // The display's bell through the toolkit; false when not ready.
   bool Beep();
@@ -47,4 +47,4 @@ class GtkMessageBoxes {
   void* provider_ = nullptr;
 };
 
-}  // namespace posix
+}  // namespace desktop
