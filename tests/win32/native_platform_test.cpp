@@ -2,7 +2,7 @@
 // resources, the module path, the instance mutex, the profile functions,
 // windows of other programs, coloured message boxes, the shell and the
 // services of the automation layer.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/native_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/code_page_932.h"
+#include "platform/win32/cp932_text.h"
 #include "res/string_table.h"
 
 namespace {
@@ -122,13 +122,11 @@ TEST_P(LoadStringCut, CutsTheTitleOnlyBetweenCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadStringCut,
-    ::testing::Values(CutCase{"RoomForNothing", 1, ""},
-                      CutCase{"RoomEndsInsideFirstKana", 11, "NORVELLA "},
-                      CutCase{"RoomForFirstKana", 12, "NORVELLA \x83\x5A"},
-                      CutCase{"RoomEndsInsideLastKana", 21,
-                              "NORVELLA \x83\x5A\x83\x62\x83\x67\x83\x41\x83\x62"},
-                      CutCase{"ExactRoom", 22,
-                              "NORVELLA \x83\x5A\x83\x62\x83\x67\x83\x41\x83\x62\x83\x76"}),
+    ::testing::Values(
+        CutCase{"RoomForNothing", 1, ""}, CutCase{"RoomEndsInsideFirstKana", 11, "NORVELLA "},
+        CutCase{"RoomForFirstKana", 12, "NORVELLA \x83\x5A"},
+        CutCase{"RoomEndsInsideLastKana", 21, "NORVELLA \x83\x5A\x83\x62\x83\x67\x83\x41\x83\x62"},
+        CutCase{"ExactRoom", 22, "NORVELLA \x83\x5A\x83\x62\x83\x67\x83\x41\x83\x62\x83\x76"}),
     [](const ::testing::TestParamInfo<CutCase>& param) { return std::string(param.param.name); });
 
 // --- the program itself ------------------------------------------------------
@@ -193,7 +191,7 @@ class PrivateProfile : public ::testing::Test {
     widePath_ = folder_.File(L"\x8A2D\x5B9A.ini");
     WriteBytes(widePath_, Utf16File(L"[\x8A2D\x5B9A]\r\n\x8868\x793A=\x65E5\x672C\x8A9E\r\n"
                                     L"Debug=12abc\r\nOther=x\r\n"));
-    path_ = cp932::FromWide(widePath_);
+    path_ = win32::FromWide(widePath_);
   }
   const char* Path() const { return path_.c_str(); }
 
@@ -203,8 +201,8 @@ class PrivateProfile : public ::testing::Test {
   std::string path_;
 };
 
-constexpr char kSection[] = "\x90\xDD\x92\xE8";  // 設定
-constexpr char kEntry[] = "\x95\x5C\x8E\xA6";    // 表示
+constexpr char kSection[] = "\x90\xDD\x92\xE8";        // 設定
+constexpr char kEntry[] = "\x95\x5C\x8E\xA6";          // 表示
 constexpr char kValue[] = "\x93\xFA\x96\x7B\x8C\xEA";  // 日本語
 
 TEST_F(PrivateProfile, ReadsCodePage932NamesAndValues) {
@@ -274,7 +272,7 @@ TEST_F(PrivateProfile, ListsEntriesOfASection) {
 
 TEST(SystemProfile, WritesReadsAndDeletesASection) {
   Win32Platform platform;
-  const std::string section = "nvkeyctl-test-" + cp932::FromWide(UniqueSuffix());
+  const std::string section = "nvkeyctl-test-" + win32::FromWide(UniqueSuffix());
   char buffer[64];
   ASSERT_NE(platform.WriteProfileString(section.c_str(), "Entry", "42"), 0);
   EXPECT_EQ(platform.GetProfileString(section.c_str(), "Entry", "", buffer, 64), 2);
@@ -304,8 +302,8 @@ class TopLevelWindows : public ::testing::Test {
   }
   HWND Create(const std::wstring& title, HWND owner = nullptr) {
     const DWORD style = owner != nullptr ? WS_POPUP | WS_CAPTION : WS_OVERLAPPEDWINDOW;
-    HWND window = CreateWindowExW(0, L"NvKeyCtlTestWindow", title.c_str(), style, 10, 10, 200,
-                                  100, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(0, L"NvKeyCtlTestWindow", title.c_str(), style, 10, 10, 200, 100,
+                                  owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window != nullptr) windows_.push_back(window);
     return window;
   }
@@ -321,11 +319,11 @@ TEST_F(TopLevelWindows, FoundByWholeTitleInCodePage932) {
   const std::wstring suffix = UniqueSuffix();
   HWND window = Create(L"NvKeyCtl \x8868\x793A " + suffix);
   ASSERT_NE(window, nullptr);
-  const std::string title = "NvKeyCtl \x95\x5C\x8E\xA6 " + cp932::FromWide(suffix);
-  const std::string upper = "NVKEYCTL \x95\x5C\x8E\xA6 " + cp932::FromWide(suffix);
+  const std::string title = "NvKeyCtl \x95\x5C\x8E\xA6 " + win32::FromWide(suffix);
+  const std::string upper = "NVKEYCTL \x95\x5C\x8E\xA6 " + win32::FromWide(suffix);
   EXPECT_EQ(platform_.FindWindow(title.c_str()), Handle(window));
   EXPECT_EQ(platform_.FindWindow(upper.c_str()), Handle(window));
-  EXPECT_EQ(platform_.FindWindow(("NvKeyCtl " + cp932::FromWide(suffix)).c_str()), 0u);
+  EXPECT_EQ(platform_.FindWindow(("NvKeyCtl " + win32::FromWide(suffix)).c_str()), 0u);
   EXPECT_EQ(platform_.FindWindow(title.substr(0, title.size() - 1).c_str()), 0u);
 }
 
@@ -398,13 +396,11 @@ void InspectAndClose(const std::wstring& caption, BoxColours& seen) {
   if (box == nullptr) return;
   seen.found = true;
   HDC context = CreateCompatibleDC(nullptr);
-  seen.dialogBrush = BrushColour(SendMessageW(box, WM_CTLCOLORDLG,
-                                              reinterpret_cast<WPARAM>(context),
-                                              reinterpret_cast<LPARAM>(box)));
+  seen.dialogBrush = BrushColour(SendMessageW(
+      box, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(box)));
   HWND text = GetDlgItem(box, 0xFFFF);
-  seen.staticBrush = BrushColour(SendMessageW(box, WM_CTLCOLORSTATIC,
-                                              reinterpret_cast<WPARAM>(context),
-                                              reinterpret_cast<LPARAM>(text)));
+  seen.staticBrush = BrushColour(SendMessageW(
+      box, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(text)));
   seen.staticText = GetTextColor(context);
   seen.staticBack = GetBkColor(context);
   DeleteDC(context);
@@ -421,7 +417,7 @@ TEST(MessageBox, EveryBoxShowsTheDialogColours) {
     std::thread inspector(InspectAndClose, caption, std::ref(seen));
     const std::string text = "\x95\x5C\x8E\xA6";  // 表示
     const std::uint16_t answer =
-        platform.MessageBox(text.c_str(), cp932::FromWide(caption).c_str(), type);
+        platform.MessageBox(text.c_str(), win32::FromWide(caption).c_str(), type);
     inspector.join();
     ASSERT_TRUE(seen.found) << type;
     EXPECT_EQ(answer, win::kIdOk) << type;
@@ -439,11 +435,11 @@ TEST(ShellExecute, AnswersTheShellsErrorNumbers) {
   TemporaryFolder folder;
   const std::wstring unassociated = folder.File(L"DATA.XYZ");
   WriteBytes(unassociated, "data");
-  const std::string missing = cp932::FromWide(folder.File(L"MISSING.EXE"));
+  const std::string missing = win32::FromWide(folder.File(L"MISSING.EXE"));
   EXPECT_EQ(platform.ShellExecute(nullptr, missing.c_str(), "", "", win::kSwShow), 2);
-  EXPECT_EQ(platform.ShellExecute(nullptr, cp932::FromWide(unassociated).c_str(), "", "",
-                                  win::kSwShow),
-            31);
+  EXPECT_EQ(
+      platform.ShellExecute(nullptr, win32::FromWide(unassociated).c_str(), "", "", win::kSwShow),
+      31);
 }
 
 // --- services of the automation layer ----------------------------------------
@@ -451,19 +447,20 @@ TEST(ShellExecute, AnswersTheShellsErrorNumbers) {
 TEST(AutomationServices, AppendLineAddsWholeLinesAndNeverTruncates) {
   Win32Platform platform;
   TemporaryFolder folder;
-  const std::string path = cp932::WideToUtf8(folder.File(L"\x8868\x793A.jsonl"));
+  const std::string path = win32::WideToUtf8(folder.File(L"\x8868\x793A.jsonl"));
   EXPECT_FALSE(platform.FileExists(path));
   EXPECT_TRUE(platform.AppendLine(path, "{\"text\":\"表示\"}"));
   EXPECT_TRUE(platform.FileExists(path));
   EXPECT_TRUE(platform.AppendLine(path, "second"));
-  EXPECT_EQ(ReadBytes(cp932::Utf8ToWide(path)), "{\"text\":\"表示\"}\nsecond\n");
-  EXPECT_FALSE(platform.AppendLine(cp932::WideToUtf8(folder.File(L"no\\such\\dir")), "x"));
+  EXPECT_EQ(ReadBytes(win32::Utf8ToWide(path)), "{\"text\":\"表示\"}\nsecond\n");
+  EXPECT_FALSE(platform.AppendLine(win32::WideToUtf8(folder.File(L"no\\such\\dir")), "x"));
 }
 
 TEST(AutomationServices, EnvironmentInUtf8) {
   Win32Platform platform;
   ASSERT_EQ(_wputenv_s(L"NVKEYCTL_TEST_VALUE", L"\x8868\x793A file:C:\\x"), 0);
-  EXPECT_EQ(platform.Environment("NVKEYCTL_TEST_VALUE"), std::optional<std::string>("表示 file:C:\\x"));
+  EXPECT_EQ(platform.Environment("NVKEYCTL_TEST_VALUE"),
+            std::optional<std::string>("表示 file:C:\\x"));
   ASSERT_EQ(_wputenv_s(L"NVKEYCTL_TEST_VALUE", L""), 0);
   EXPECT_EQ(platform.Environment("NVKEYCTL_TEST_VALUE"), std::nullopt);
 }

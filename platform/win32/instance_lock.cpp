@@ -1,4 +1,4 @@
-#include "platform/win32/instance_mutex.h"
+#include "platform/win32/instance_lock.h"
 
 #include <cstdint>
 #include <cwchar>

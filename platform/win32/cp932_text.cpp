@@ -1,8 +1,8 @@
-#include "platform/win32/code_page_932.h"
+#include "platform/win32/cp932_text.h"
 
 #include "platform/win32/windows_api.h"
 
-namespace cp932 {
+namespace win32 {
 namespace {
 constexpr wchar_t kReplacement = 0xFFFD;
 
@@ -16,8 +16,7 @@ bool IsUndefinedSingleByte(unsigned char byte) {
 // Decodes one character of 1 or 2 bytes; false when it is not one.
 bool DecodeCharacter(const char* bytes, int count, std::wstring& out) {
   wchar_t wide[2];
-  const int length =
-      MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes, count, wide, 2);
+  const int length = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes, count, wide, 2);
   if (length <= 0) return false;
   out.append(wide, static_cast<std::size_t>(length));
   return true;
@@ -31,8 +30,8 @@ std::string Narrow(std::wstring_view text, UINT codePage, DWORD flags, const cha
                                          defaultChar, usedDefault);
   if (length <= 0) return {};
   std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(codePage, flags, text.data(), wideLength, narrow.data(), length,
-                      defaultChar, usedDefault);
+  WideCharToMultiByte(codePage, flags, text.data(), wideLength, narrow.data(), length, defaultChar,
+                      usedDefault);
   return narrow;
 }
 
@@ -97,15 +96,4 @@ std::string WideToUtf8(std::wstring_view text) {
   return Narrow(text, CP_UTF8, 0, nullptr, nullptr);
 }
 
-std::size_t CharacterBoundary(std::string_view text, std::size_t limit) {
-  std::size_t end = 0;
-  while (end < text.size()) {
-    const std::size_t step =
-        IsLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1;
-    if (end + step > limit) break;
-    end += step;
-  }
-  return end;
-}
-
-}  // namespace cp932
+}  // namespace win32

@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
-namespace cp932 {
+namespace win32 {
 
 constexpr unsigned kCodePage = 932;
 
-// True when `byte` begins a double-byte character of code page 932.
+// True when `byte` begins a double-byte character of code page 932, as
+// Windows answers it (its answer is that of cp932::IsLeadByte).
 bool IsLeadByte(unsigned char byte);
 
 // Code page 932 bytes as UTF-16.
@@ -37,8 +38,17 @@ std::string ToUtf8(std::string_view text);
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 
-// The longest prefix of `text` of at most `limit` bytes that does not end
-// inside a double-byte character.
-std::size_t CharacterBoundary(std::string_view text, std::size_t limit);
+// A code page 932 argument in UTF-16 for a wide function, keeping null as
+// null.
+class WideText {
+ public:
+  explicit WideText(const char* text) {
+    if (text != nullptr) wide_ = ToWide(text);
+  }
+  const wchar_t* get() const { return wide_ ? wide_->c_str() : nullptr; }
 
-}  // namespace cp932
+ private:
+  std::optional<std::wstring> wide_;
+};
+
+}  // namespace win32

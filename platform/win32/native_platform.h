@@ -1,12 +1,15 @@
 // The Windows platform: the real Win32 calls in their wide forms, with every
-// text converted between code page 932 and UTF-16 at this edge.
+// text converted between code page 932 and UTF-16 at this edge. The
+// operations are in native_platform.cpp (start-up, strings, module, lock),
+// profiles.cpp, services.cpp and windows.cpp (windows, boxes, sounds,
+// starting a program), as in platform/posix.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/system_platform.h"
-#include "platform/win32/instance_mutex.h"
+#include "platform/win32/instance_lock.h"
 #include "platform/win32/message_box_colours.h"
 #include "platform/win32/windows_api.h"
 
