@@ -1,7 +1,8 @@
 #include "platform/posix/cp932_text.h"
 
-#include <cerrno>
 #include <langinfo.h>
+
+#include <cerrno>
 
 #include "platform/posix/iconv_handle.h"
 

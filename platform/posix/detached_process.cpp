@@ -1,8 +1,9 @@
 #include "platform/posix/detached_process.h"
 
-#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 extern char** environ;
 
@@ -68,15 +69,14 @@ int StartDetached(const std::string& path, const std::vector<std::string>& argum
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   ReapFinishedChildren();
-  const int error = posix_spawn(pid, path.c_str(), setup.actions(), setup.attributes(),
-                                argv.data(), environ);
+  const int error =
+      posix_spawn(pid, path.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
   if (error == 0) startedChildren.push_back(*pid);
   return error;
 }
 
 void ReapFinishedChildren() {
-  std::erase_if(startedChildren,
-                [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; });
+  std::erase_if(startedChildren, [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; });
 }
 
 }  // namespace posix

@@ -1,8 +1,9 @@
 // Starting a program that this one never waits for.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace posix {

@@ -1,9 +1,10 @@
 #include "platform/posix/module_path.h"
 
-#include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/dos_path.h"

@@ -34,4 +34,28 @@ std::uint16_t ForErrno(int error) {
   }
 }
 
+std::uint16_t ForOpenOutcome(desktop::OpenOutcome outcome) {
+  switch (outcome) {
+    case desktop::OpenOutcome::started:
+      return kStarted;
+    case desktop::OpenOutcome::noAssociation:
+      return kNoAssociation;
+    case desktop::OpenOutcome::fileNotFound:
+      return kFileNotFound;
+    case desktop::OpenOutcome::pathNotFound:
+      return kPathNotFound;
+    case desktop::OpenOutcome::accessDenied:
+      return kAccessDenied;
+    case desktop::OpenOutcome::outOfMemory:
+      return kOutOfMemory;
+    case desktop::OpenOutcome::badFormat:
+      return kBadFormat;
+    case desktop::OpenOutcome::sharingViolation:
+      return kSharingViolation;
+    case desktop::OpenOutcome::associationIncomplete:
+      break;
+  }
+  return kAssociationIncomplete;
+}
+
 }  // namespace posix::shell_error

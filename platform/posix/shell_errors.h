@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/posix/desktop/desktop_open.h"
+
 namespace posix::shell_error {
 
 inline constexpr std::uint16_t kFileNotFound = 2;
@@ -20,5 +22,9 @@ inline constexpr std::uint16_t kStarted = 42;
 
 // The shell's number for a failure of a file or process call with `error`.
 std::uint16_t ForErrno(int error);
+
+// The shell's number for the outcome of opening a file with the desktop's
+// program for its type.
+std::uint16_t ForOpenOutcome(desktop::OpenOutcome outcome);
 
 }  // namespace posix::shell_error

@@ -1,14 +1,15 @@
 #include "platform/posix/shell_start.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/posix/cp932_text.h"
-#include "platform/posix/desktop_open.h"
+#include "platform/posix/desktop/desktop_open.h"
 #include "platform/posix/detached_process.h"
 #include "platform/posix/dos_path.h"
 #include "platform/posix/shell_errors.h"
@@ -122,16 +123,18 @@ std::uint16_t ShellStart(const char* file, const char* parameters, const char* d
   }
 
   const char* searchPath = std::getenv("PATH");
-  const LocatedFile located = LocateFile(*nativeFile, nativeDirectory,
-                                         searchPath != nullptr ? searchPath : "");
+  const LocatedFile located =
+      LocateFile(*nativeFile, nativeDirectory, searchPath != nullptr ? searchPath : "");
   if (located.error != 0) return located.error;
 
   if (!IsExecutableFile(located.path)) {
-    return OpenWithAssociatedProgram(located.path, nativeDirectory);
+    return shell_error::ForOpenOutcome(
+        desktop::OpenWithAssociatedProgram(located.path, nativeDirectory));
   }
 
   std::vector<std::string> arguments{located.path};
-  for (const std::string& argument : SplitWindowsArguments(parameters != nullptr ? parameters : "")) {
+  for (const std::string& argument :
+       SplitWindowsArguments(parameters != nullptr ? parameters : "")) {
     if (IsAscii(argument)) {
       arguments.push_back(argument);
       continue;

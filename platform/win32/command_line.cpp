@@ -1,6 +1,6 @@
 #include "platform/win32/command_line.h"
 
-#include "platform/win32/code_page_932.h"
+#include "platform/win32/cp932_text.h"
 
 namespace command_line {
 
@@ -18,7 +18,7 @@ std::wstring_view AfterProgramName(std::wstring_view commandLine) {
 std::optional<std::string> ToCodePage932(std::wstring_view text) {
   // Each UTF-16 unit gives at least one byte: a longer text cannot fit.
   if (text.size() > kMaxBytes) return std::nullopt;
-  std::optional<std::string> narrow = cp932::FromWideExactly(text);
+  std::optional<std::string> narrow = win32::FromWideExactly(text);
   if (!narrow || narrow->size() > kMaxBytes) return std::nullopt;
   return narrow;
 }

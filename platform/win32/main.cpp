@@ -1,8 +1,8 @@
 // The Windows program's entry (GUI subsystem, wide start-up).
 #include "app/run_program.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/native_platform.h"
 #include "platform/win32/windows_api.h"
-
+// After windows_api.h, which sets how <windows.h> is included.
 #include <objbase.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

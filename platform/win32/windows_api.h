@@ -11,6 +11,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After <windows.h>, whose types it uses.
 #include <shellapi.h>
 
 #undef MessageBox

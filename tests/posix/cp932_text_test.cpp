@@ -17,12 +17,12 @@ TEST(Cp932ToUtf8, DecodesAndReplacesEachUndecodableByte) {
       {"", ""},
       {"plain \\ ~", "plain \\ ~"},
       {"\x83\x5A\x83\x62\x83\x67", "\xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88"},  // セット
-      {"\x95\x5C", "\xE8\xA1\xA8"},            // a kanji whose second byte is 0x5C
-      {"\xB1", "\xEF\xBD\xB1"},                // half-width katakana
-      {"\x87\x40", "\xE2\x91\xA0"},            // an NEC extension: circled digit one
-      {"a\x83", "a" + kReplacement},           // a lead byte cut off at the end
-      {"\x83\x20x", kReplacement + " x"},      // a lead byte before a byte that cannot follow it
-      {"\xA0", kReplacement},                  // a byte that begins nothing
+      {"\x95\x5C", "\xE8\xA1\xA8"},        // a kanji whose second byte is 0x5C
+      {"\xB1", "\xEF\xBD\xB1"},            // half-width katakana
+      {"\x87\x40", "\xE2\x91\xA0"},        // an NEC extension: circled digit one
+      {"a\x83", "a" + kReplacement},       // a lead byte cut off at the end
+      {"\x83\x20x", kReplacement + " x"},  // a lead byte before a byte that cannot follow it
+      {"\xA0", kReplacement},              // a byte that begins nothing
       {std::string("\x80\x80", 2), kReplacement + kReplacement},
   };
   for (const Row& row : rows) EXPECT_EQ(posix::Cp932ToUtf8(row.cp932), row.utf8);
@@ -38,13 +38,13 @@ TEST(HeldAsCp932, OnlyCharactersThatComeBackUnchangedAreHeld) {
       {"UTF-8", "/z /i\"setup.sh /S\"", "/z /i\"setup.sh /S\""},
       {"UTF-8", "\xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88", "\x83\x5A\x83\x62\x83\x67"},
       {"UTF-8", "\xE8\xA1\xA8", "\x95\x5C"},
-      {"UTF-8", "\xC2\xA5", nullptr},          // YEN SIGN: glibc would write 0x5C
-      {"UTF-8", "\xE2\x80\xBE", nullptr},      // OVERLINE: glibc would write 0x7E
-      {"UTF-8", "\xE2\x88\x92", nullptr},      // MINUS SIGN: glibc would write FULLWIDTH HYPHEN-MINUS
-      {"UTF-8", "\xC3\xA9", nullptr},          // é: no code page 932 form at all
-      {"UTF-8", "\xFF", nullptr},              // not UTF-8
-      {"UTF-8", "\xE3\x82", nullptr},          // a UTF-8 sequence cut short
-      {"UTF-8", "\xED\xA0\x80", nullptr},      // an encoded surrogate
+      {"UTF-8", "\xC2\xA5", nullptr},      // YEN SIGN: glibc would write 0x5C
+      {"UTF-8", "\xE2\x80\xBE", nullptr},  // OVERLINE: glibc would write 0x7E
+      {"UTF-8", "\xE2\x88\x92", nullptr},  // MINUS SIGN: glibc would write FULLWIDTH HYPHEN-MINUS
+      {"UTF-8", "\xC3\xA9", nullptr},      // é: no code page 932 form at all
+      {"UTF-8", "\xFF", nullptr},          // not UTF-8
+      {"UTF-8", "\xE3\x82", nullptr},      // a UTF-8 sequence cut short
+      {"UTF-8", "\xED\xA0\x80", nullptr},  // an encoded surrogate
       {"EUC-JP", "\xA5\xBB\xA5\xC3\xA5\xC8", "\x83\x5A\x83\x62\x83\x67"},
       {"ANSI_X3.4-1968", "\xE3\x82\xBB", nullptr},
   };

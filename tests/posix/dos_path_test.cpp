@@ -42,9 +42,14 @@ TEST(DosPath, ADriveLetterNamesNothing) {
     bool drive;
   };
   const Row rows[] = {
-      {R"(D:\INSTALL\SETUP.EXE)", true}, {"D:USER.INI", true},   {"e:", true},
-      {R"(\INSTALL\SETUP.EXE)", false},   {"SETUP.EXE", false},   {"1:\\x", false},
-      {":", false},                        {"", false},
+      {R"(D:\INSTALL\SETUP.EXE)", true},
+      {"D:USER.INI", true},
+      {"e:", true},
+      {R"(\INSTALL\SETUP.EXE)", false},
+      {"SETUP.EXE", false},
+      {"1:\\x", false},
+      {":", false},
+      {"", false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(posix::NamesDrive(row.path), row.drive) << row.path;

@@ -1,13 +1,13 @@
 #include "platform/posix/instance_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -56,8 +56,8 @@ TEST_F(InstanceLockTest, AnUnsafeOrMissingRuntimeDirectoryGivesWayToAPrivateOne)
   ASSERT_EQ(symlink(open.c_str(), link.c_str()), 0);
   const std::string own = root_ + "/nvkeyctl-" + std::to_string(geteuid());
 
-  for (const char* runtime : {static_cast<const char*>(nullptr), "", "relative/dir",
-                              open.c_str(), link.c_str(), "/nonexistent/run"}) {
+  for (const char* runtime : {static_cast<const char*>(nullptr), "", "relative/dir", open.c_str(),
+                              link.c_str(), "/nonexistent/run"}) {
     EXPECT_EQ(posix::LockDirectory(runtime, root_).value_or("<none>"), own)
         << (runtime != nullptr ? runtime : "<unset>");
     EXPECT_EQ(Mode(own), 0700u);

@@ -1,10 +1,10 @@
 #include "platform/posix/shell_start.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/posix/dos_path.h"
 #include "platform/posix/shell_errors.h"
@@ -90,7 +90,8 @@ TEST_F(ShellStartTest, AnEmptyEntryOfPathIsTheWorkingDirectory) {
 TEST_F(ShellStartTest, WhatCannotBeStartedIsRefusedBeforeAnythingRuns) {
   using namespace posix::shell_error;
   Write(root_ + "/install/garbage", 0755);
-  std::ofstream(root_ + "/install/garbage") << "\x7F" "ELF not really";
+  std::ofstream(root_ + "/install/garbage") << "\x7F"
+                                               "ELF not really";
   fs::permissions(root_ + "/install/garbage", static_cast<fs::perms>(0755));
   struct Row {
     std::string file;
@@ -109,9 +110,9 @@ TEST_F(ShellStartTest, WhatCannotBeStartedIsRefusedBeforeAnythingRuns) {
       {"", "/S", "", kFileNotFound},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(posix::ShellStart(row.file.c_str(), row.parameters.c_str(), row.directory.c_str(),
-                                "UTF-8"),
-              row.result)
+    EXPECT_EQ(
+        posix::ShellStart(row.file.c_str(), row.parameters.c_str(), row.directory.c_str(), "UTF-8"),
+        row.result)
         << row.file << " in " << row.directory;
   }
 }

@@ -21,9 +21,9 @@ TEST(LoadTableString, CopiesWholeCharactersThatFit) {
   const Row rows[] = {
       {title->length + 1, title->length},  // all of it
       {title->length + 10, title->length},
-      {ascii + 1, ascii},                  // exactly the single-byte part
-      {ascii + 2, ascii},                  // room for half a character: none of it
-      {ascii + 3, ascii + 2},              // one double-byte character
+      {ascii + 1, ascii},      // exactly the single-byte part
+      {ascii + 2, ascii},      // room for half a character: none of it
+      {ascii + 3, ascii + 2},  // one double-byte character
       {1, 0},
   };
   for (const Row& row : rows) {

@@ -33,7 +33,9 @@ const SplitCase kSplitCases[] = {
     // A double-byte character whose second byte is 0x5C stays whole and does
     // not turn the quote after it into a literal one.
     {"\"\x95\x5C\" x", {"\x95\x5C", "x"}},
-    {"\x95\x5C\"a b\"", {"\x95\x5C" "a b"}},
+    {"\x95\x5C\"a b\"",
+     {"\x95\x5C"
+      "a b"}},
 };
 
 TEST(SplitWindowsArguments, SplitsAsTheStartUpCodeDoes) {

@@ -24,18 +24,17 @@ TEST_P(AfterProgramName, AnswersWhatTheStartUpCodeHandsWinMain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AfterProgramName,
-    ::testing::Values(
-        SkipCase{"PlainName", L"prog.exe /z", L"/z"},
-        SkipCase{"QuotedNameWithBlank", L"\"C:\\Program Files\\NV\\prog.exe\" /z /uA.INI",
-                 L"/z /uA.INI"},
-        SkipCase{"QuoteInsideName", L"C:\\a\"b c\"d.exe  x", L"x"},
-        SkipCase{"TextRightAfterClosingQuoteBelongsToName", L"\"C:\\a.exe\"/z", L""},
-        SkipCase{"NameAlone", L"prog.exe", L""},
-        SkipCase{"NameAndBlanksOnly", L"prog.exe    ", L""},
-        SkipCase{"TabsAndControlCharactersSkipped", L"prog.exe \t\x01/z", L"/z"},
-        SkipCase{"RestKeptWhole", L"prog.exe  x  \"y z\"  ", L"x  \"y z\"  "},
-        SkipCase{"UnterminatedQuoteTakesAll", L"\"C:\\a b.exe /z", L""},
-        SkipCase{"Empty", L"", L""}),
+    ::testing::Values(SkipCase{"PlainName", L"prog.exe /z", L"/z"},
+                      SkipCase{"QuotedNameWithBlank",
+                               L"\"C:\\Program Files\\NV\\prog.exe\" /z /uA.INI", L"/z /uA.INI"},
+                      SkipCase{"QuoteInsideName", L"C:\\a\"b c\"d.exe  x", L"x"},
+                      SkipCase{"TextRightAfterClosingQuoteBelongsToName", L"\"C:\\a.exe\"/z", L""},
+                      SkipCase{"NameAlone", L"prog.exe", L""},
+                      SkipCase{"NameAndBlanksOnly", L"prog.exe    ", L""},
+                      SkipCase{"TabsAndControlCharactersSkipped", L"prog.exe \t\x01/z", L"/z"},
+                      SkipCase{"RestKeptWhole", L"prog.exe  x  \"y z\"  ", L"x  \"y z\"  "},
+                      SkipCase{"UnterminatedQuoteTakesAll", L"\"C:\\a b.exe /z", L""},
+                      SkipCase{"Empty", L"", L""}),
     [](const ::testing::TestParamInfo<SkipCase>& param) { return std::string(param.param.name); });
 
 struct HoldCase {
@@ -52,19 +51,18 @@ TEST_P(ToCodePage932, HoldsOnlyWhatConvertsExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToCodePage932,
-    ::testing::Values(
-        HoldCase{"Ascii", L"/z /i\"SETUP.EXE /S\"", "/z /i\"SETUP.EXE /S\""},
-        HoldCase{"Kanji", L"/u\x8868\x793A.INI", "/u\x95\x5C\x8E\xA6.INI"},
-        HoldCase{"HalfWidthKatakana", L"\xFF71", "\xB1"},
-        HoldCase{"BackslashAndTilde", L"C:\\~1", "C:\\~1"},
-        HoldCase{"FullWidthTilde", L"\xFF5E", "\x81\x60"},
-        HoldCase{"YenSignRefused", L"/i\"SETUP.EXE \x00A5\"", std::nullopt},
-        HoldCase{"AccentRefused", L"caf\x00E9", std::nullopt},
-        // 0x8160 decodes to U+FF5E, so U+301C does not come back as itself.
-        HoldCase{"WaveDashRefused", L"\x301C", std::nullopt},
-        HoldCase{"SurrogatePairRefused", L"\xD83D\xDE00", std::nullopt},
-        HoldCase{"LoneSurrogateRefused", L"a\xD800", std::nullopt},
-        HoldCase{"Empty", L"", ""}),
+    ::testing::Values(HoldCase{"Ascii", L"/z /i\"SETUP.EXE /S\"", "/z /i\"SETUP.EXE /S\""},
+                      HoldCase{"Kanji", L"/u\x8868\x793A.INI", "/u\x95\x5C\x8E\xA6.INI"},
+                      HoldCase{"HalfWidthKatakana", L"\xFF71", "\xB1"},
+                      HoldCase{"BackslashAndTilde", L"C:\\~1", "C:\\~1"},
+                      HoldCase{"FullWidthTilde", L"\xFF5E", "\x81\x60"},
+                      HoldCase{"YenSignRefused", L"/i\"SETUP.EXE \x00A5\"", std::nullopt},
+                      HoldCase{"AccentRefused", L"caf\x00E9", std::nullopt},
+                      // 0x8160 decodes to U+FF5E, so U+301C does not come back as itself.
+                      HoldCase{"WaveDashRefused", L"\x301C", std::nullopt},
+                      HoldCase{"SurrogatePairRefused", L"\xD83D\xDE00", std::nullopt},
+                      HoldCase{"LoneSurrogateRefused", L"a\xD800", std::nullopt},
+                      HoldCase{"Empty", L"", ""}),
     [](const ::testing::TestParamInfo<HoldCase>& param) { return std::string(param.param.name); });
 
 // The limit is in code page 932 bytes, so a double-byte character counts twice.
@@ -79,7 +77,8 @@ class CommandLineLength : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(CommandLineLength, AtMost32767Bytes) {
   const LengthCase& c = GetParam();
-  const std::wstring wide = std::wstring(c.kanjiCount, L'\x8868') + std::wstring(c.asciiCount, L'A');
+  const std::wstring wide =
+      std::wstring(c.kanjiCount, L'\x8868') + std::wstring(c.asciiCount, L'A');
   const std::optional<std::string> held = command_line::ToCodePage932(wide);
   ASSERT_EQ(held.has_value(), c.held);
   if (held) {
@@ -87,14 +86,13 @@ TEST_P(CommandLineLength, AtMost32767Bytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLineLength,
-    ::testing::Values(LengthCase{"AsciiAtLimit", 32767, 0, true},
-                      LengthCase{"AsciiOverLimit", 32768, 0, false},
-                      LengthCase{"KanjiAtLimit", 1, 16383, true},
-                      LengthCase{"KanjiOverLimit", 0, 16384, false}),
-    [](const ::testing::TestParamInfo<LengthCase>& param) {
-      return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineLength,
+                         ::testing::Values(LengthCase{"AsciiAtLimit", 32767, 0, true},
+                                           LengthCase{"AsciiOverLimit", 32768, 0, false},
+                                           LengthCase{"KanjiAtLimit", 1, 16383, true},
+                                           LengthCase{"KanjiOverLimit", 0, 16384, false}),
+                         [](const ::testing::TestParamInfo<LengthCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -22,8 +22,8 @@ std::string Utf8(const std::wstring& wide) {
   const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
                                          nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(),
-                      length, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), length,
+                      nullptr, nullptr);
   return narrow;
 }
 
@@ -78,10 +78,11 @@ int wmain(int argc, wchar_t** argv) {
   RECT area = {};
   GetWindowRect(box, &area);
   const bool foreground = GetForegroundWindow() == box;
-  std::printf("{\"text\":%s,\"left\":%ld,\"top\":%ld,\"right\":%ld,\"bottom\":%ld,"
-              "\"foreground\":%s}\n",
-              JsonString(Utf8(text)).c_str(), area.left, area.top, area.right, area.bottom,
-              foreground ? "true" : "false");
+  std::printf(
+      "{\"text\":%s,\"left\":%ld,\"top\":%ld,\"right\":%ld,\"bottom\":%ld,"
+      "\"foreground\":%s}\n",
+      JsonString(Utf8(text)).c_str(), area.left, area.top, area.right, area.bottom,
+      foreground ? "true" : "false");
   std::fflush(stdout);
   if (!describeOnly) PostMessageW(box, WM_COMMAND, IDOK, 0);
   return 0;

@@ -5,6 +5,7 @@
 // The file appears whole (written beside it, then renamed), so a test can
 // wait for it. GUI subsystem: no console window is opened for it.
 #include <windows.h>
+// After <windows.h>, whose types it uses.
 #include <shellapi.h>
 
 #include <string>
@@ -15,8 +16,8 @@ std::string Utf8(const std::wstring& wide) {
   const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
                                          nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(),
-                      length, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), length,
+                      nullptr, nullptr);
   return narrow;
 }
 }  // namespace

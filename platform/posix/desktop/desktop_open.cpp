@@ -1,0 +1,105 @@
+#include "platform/posix/desktop/desktop_open.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/posix/desktop/gio_library.h"
+
+namespace desktop {
+namespace {
+
+// Runs in the child between fork and exec: a session of its own, the
+// signals at their defaults, the default directory.
+void PrepareChild(gpointer directory) {
+  setsid();
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    sigaction(signalNumber, &defaults, nullptr);
+  }
+  if (directory != nullptr && chdir(static_cast<const char*>(directory)) != 0) _exit(127);
+}
+
+OpenOutcome ForSpawnError(int code) {
+  switch (code) {
+    case G_SPAWN_ERROR_NOENT:
+      return OpenOutcome::fileNotFound;
+    case G_SPAWN_ERROR_CHDIR:
+    case G_SPAWN_ERROR_NOTDIR:
+    case G_SPAWN_ERROR_NAMETOOLONG:
+    case G_SPAWN_ERROR_LOOP:
+      return OpenOutcome::pathNotFound;
+    case G_SPAWN_ERROR_ACCES:
+    case G_SPAWN_ERROR_PERM:
+    case G_SPAWN_ERROR_ISDIR:
+      return OpenOutcome::accessDenied;
+    case G_SPAWN_ERROR_FORK:
+    case G_SPAWN_ERROR_NOMEM:
+    case G_SPAWN_ERROR_TOO_BIG:
+    case G_SPAWN_ERROR_MFILE:
+    case G_SPAWN_ERROR_NFILE:
+      return OpenOutcome::outOfMemory;
+    case G_SPAWN_ERROR_NOEXEC:
+    case G_SPAWN_ERROR_LIBBAD:
+      return OpenOutcome::badFormat;
+    case G_SPAWN_ERROR_TXTBUSY:
+      return OpenOutcome::sharingViolation;
+    default:
+      return OpenOutcome::associationIncomplete;
+  }
+}
+
+}  // namespace
+
+OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string& directory) {
+  const GioLibrary* gio = LoadOnce<GioLibrary>();
+  if (gio == nullptr) return OpenOutcome::noAssociation;
+
+  GFile* file = gio->g_file_new_for_path(path.c_str());
+  GError* error = nullptr;
+  GFileInfo* info = gio->g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                           G_FILE_QUERY_INFO_NONE, nullptr, &error);
+  if (info == nullptr) {
+    if (error != nullptr) gio->g_error_free(error);
+    gio->g_object_unref(file);
+    return OpenOutcome::fileNotFound;
+  }
+  const char* type = gio->g_file_info_get_content_type(info);
+  GAppInfo* program = type != nullptr ? gio->g_app_info_get_default_for_type(type, FALSE) : nullptr;
+  gio->g_object_unref(info);
+  if (program == nullptr) {
+    gio->g_object_unref(file);
+    return OpenOutcome::noAssociation;
+  }
+
+  OpenOutcome result = OpenOutcome::started;
+  if (gio->g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(program),
+                                      gio->g_desktop_app_info_get_type()) == 0) {
+    result = OpenOutcome::associationIncomplete;
+  } else {
+    char* uri = gio->g_file_get_uri(file);
+    GList uris{};
+    uris.data = uri;
+    const auto spawnFlags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH);
+    gpointer childDirectory = directory.empty() ? nullptr : const_cast<char*>(directory.c_str());
+    if (gio->g_desktop_app_info_launch_uris_as_manager(
+            reinterpret_cast<GDesktopAppInfo*>(program), &uris, nullptr, spawnFlags, PrepareChild,
+            childDirectory, nullptr, nullptr, &error) == 0) {
+      result = OpenOutcome::associationIncomplete;
+      if (error != nullptr) {
+        if (error->domain == gio->g_spawn_error_quark()) result = ForSpawnError(error->code);
+        gio->g_error_free(error);
+      }
+    }
+    gio->g_free(uri);
+  }
+  gio->g_object_unref(program);
+  gio->g_object_unref(file);
+  return result;
+}
+
+}  // namespace desktop

@@ -1,0 +1,50 @@
+// Message boxes on the display, made with GTK 3: the caption as the window
+// title (so another copy's window search finds the box by it), the icon of
+// the box type, the text, one OK button, the dialog colours, modal; a
+// system-modal box stays above every other window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+struct _GtkWidget;
+
+namespace desktop {
+
+// The freedesktop.org icon name for the icon bits of a box type, or null for
+// a box without icon.
+const char* BoxIconName(std::uint16_t type);
+
+// The style sheet that gives a box its colours.
+std::string BoxStyleSheet(Rgb background, Rgb text);
+
+class GtkMessageBoxes {
+ public:
+  // Loads and initialises GTK at the first call; false when there is no
+  // toolkit or no display for it. `preferX11`: use the X display even where
+  // a Wayland one is offered too, so that the window search sees the boxes.
+  bool Ready(bool preferX11);
+
+  // Shows the box (UTF-8 texts) and waits until it is closed. False when it
+  // could not be shown.
+  bool Show(const std::string& caption, const std::string& text, std::uint16_t type, Rgb background,
+            Rgb foreground);
+
+  // The display's bell through the toolkit; false when not ready.
+  bool Beep();
+
+ private:
+  void ApplyColours(Rgb background, Rgb foreground);
+  void DrainEvents();
+  // The image of the named icon, or null when it cannot be loaded.
+  _GtkWidget* IconImage(const char* name);
+
+  bool tried_ = false;
+  bool ready_ = false;
+  std::string styleSheet_;
+  void* provider_ = nullptr;
+};
+
+}  // namespace desktop

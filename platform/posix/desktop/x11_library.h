@@ -1,0 +1,20 @@
+// libX11, loaded at run time the first time a display is wanted; when it
+// cannot be loaded there is no display for this program. The X11 headers
+// give the types only; nothing links against X11.
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "platform/posix/desktop/dynamic_library.h"
+
+namespace desktop {
+
+struct X11Library {
+  static constexpr char kSoname[] = "libX11.so.6";
+#define DESKTOP_FUNCTIONS "platform/posix/desktop/x11_functions.h"
+#include "platform/posix/desktop/function_table.h"
+};
+
+}  // namespace desktop

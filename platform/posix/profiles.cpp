@@ -1,0 +1,45 @@
+// PosixPlatform: the profile functions, over the INI reader and writer.
+#include "platform/posix/dos_path.h"
+#include "platform/posix/ini_profile.h"
+#include "platform/posix/native_platform.h"
+
+std::optional<std::string> PosixPlatform::ProfilePath(const char* dosPath) {
+  if (dosPath == nullptr) return std::nullopt;
+  return posix::NativePath(dosPath, codeset_);
+}
+
+// A path that names nothing here (a drive letter) is handed to the INI
+// reader as an empty path, which reads as Windows reads a path that is not
+// found: the default (its quotes kept). Writes to it fail.
+int PosixPlatform::GetPrivateProfileString(const char* section, const char* entry,
+                                           const char* defaultText, char* buffer, int size,
+                                           const char* file) {
+  return ini::GetString(section, entry, defaultText, buffer, size,
+                        ProfilePath(file).value_or(std::string()));
+}
+
+std::uint32_t PosixPlatform::GetPrivateProfileInt(const char* section, const char* entry,
+                                                  int defaultValue, const char* file) {
+  return ini::GetInt(section, entry, defaultValue, ProfilePath(file).value_or(std::string()));
+}
+
+int PosixPlatform::WritePrivateProfileString(const char* section, const char* entry,
+                                             const char* value, const char* file) {
+  const std::optional<std::string> path = ProfilePath(file);
+  if (!path || path->empty()) return 0;
+  return ini::WriteString(section, entry, value, *path);
+}
+
+int PosixPlatform::GetProfileString(const char* section, const char* entry, const char* defaultText,
+                                    char* buffer, int size) {
+  return ini::GetString(section, entry, defaultText, buffer, size, ini::SystemProfilePath());
+}
+
+std::uint32_t PosixPlatform::GetProfileInt(const char* section, const char* entry,
+                                           int defaultValue) {
+  return ini::GetInt(section, entry, defaultValue, ini::SystemProfilePath());
+}
+
+int PosixPlatform::WriteProfileString(const char* section, const char* entry, const char* value) {
+  return ini::WriteString(section, entry, value, ini::SystemProfilePath());
+}

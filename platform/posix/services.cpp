@@ -1,0 +1,80 @@
+// PosixPlatform: the services of the automation layer (environment,
+// transcript file, terminal, waiting).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/posix/cp932_text.h"
+#include "platform/posix/native_platform.h"
+
+namespace {
+
+bool WriteAll(int descriptor, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(descriptor, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PosixPlatform::ToUtf8(std::string_view cp932) { return posix::Cp932ToUtf8(cp932); }
+
+std::optional<std::string> PosixPlatform::Environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  if (posix::IsAscii(value) || codeset_.IsUtf8()) return std::string(value);
+  // Bytes the locale cannot read are kept as they are rather than lost.
+  return posix::Convert(value, posix::kUtf8, codeset_.Name()).value_or(value);
+}
+
+std::string PosixPlatform::NativeFromUtf8(const std::string& utf8) {
+  if (posix::IsAscii(utf8) || codeset_.IsUtf8()) return utf8;
+  return posix::Convert(utf8, codeset_.Name(), posix::kUtf8).value_or(utf8);
+}
+
+bool PosixPlatform::AppendLine(const std::string& path, const std::string& line) {
+  const int descriptor =
+      open(NativeFromUtf8(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  // One write of the whole line: with O_APPEND, runs that share the file
+  // never interleave inside a line.
+  const std::string whole = line + "\n";
+  const bool written = WriteAll(descriptor, whole.data(), whole.size());
+  return close(descriptor) == 0 && written;
+}
+
+bool PosixPlatform::FileExists(const std::string& path) {
+  return access(NativeFromUtf8(path).c_str(), F_OK) == 0;
+}
+
+void PosixPlatform::Sleep(int milliseconds) {
+  if (milliseconds <= 0) return;
+  timespec wanted{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&wanted, &wanted) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixPlatform::WriteError(const std::string& utf8) {
+  WriteAll(STDERR_FILENO, utf8.data(), utf8.size());
+}
+
+bool PosixPlatform::InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+void PosixPlatform::WaitForEnter() {
+  char c = 0;
+  while (true) {
+    const ssize_t count = read(STDIN_FILENO, &c, 1);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0 || c == '\n') return;
+  }
+}

@@ -1,0 +1,95 @@
+// PosixPlatform: other programs' windows, message boxes, alert sounds and
+// the start of a program.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/cp932_text.h"
+#include "platform/posix/desktop/alert_sound.h"
+#include "platform/posix/detached_process.h"
+#include "platform/posix/native_platform.h"
+#include "platform/posix/shell_errors.h"
+#include "platform/posix/shell_start.h"
+
+namespace {
+
+// The desktop's sound player along PATH, or empty when the session has none.
+std::string DesktopSoundPlayer() {
+  const char* searchPath = std::getenv("PATH");
+  return posix::FindProgram(desktop::kSoundPlayer, searchPath != nullptr ? searchPath : "");
+}
+
+// Starts the player for `type` without waiting; false when it could not.
+bool PlayDesktopSound(const std::string& player, std::uint16_t type) {
+  const std::vector<std::string> arguments{player, desktop::kSoundEventOption,
+                                           desktop::AlertSoundEvent(type)};
+  pid_t child = 0;
+  return posix::StartDetached(player, arguments, "", &child) == 0;
+}
+
+}  // namespace
+
+WindowHandle PosixPlatform::FindWindow(const char* title) {
+  // Without a display there is nothing to find, nor any title to convert.
+  if (title == nullptr || !windows_.Available()) return 0;
+  return windows_.Find(posix::Cp932ToUtf8(title));
+}
+
+WindowHandle PosixPlatform::GetLastActivePopup(WindowHandle window) {
+  return windows_.LastActivePopup(window);
+}
+
+void PosixPlatform::BringWindowToTop(WindowHandle window) { windows_.BringToTop(window); }
+
+bool PosixPlatform::IsIconic(WindowHandle window) { return windows_.IsIconic(window); }
+
+void PosixPlatform::ShowWindow(WindowHandle window, int command) { windows_.Show(window, command); }
+
+void PosixPlatform::SetDialogColours(Rgb background, Rgb text) {
+  dialogBackground_ = background;
+  dialogText_ = text;
+}
+
+bool PosixPlatform::BoxesReady() {
+  // Boxes go on the X display when there is one, so that another copy's
+  // window search finds them; a Wayland-only session gets them there.
+  return boxes_.Ready(windows_.Available());
+}
+
+bool PosixPlatform::DisplayAvailable() {
+  if (windows_.Available()) return true;
+  return IsSet("WAYLAND_DISPLAY") && BoxesReady();
+}
+
+void PosixPlatform::MessageBeep(std::uint16_t type) {
+  if (!soundPlayerSought_) {
+    soundPlayerSought_ = true;
+    soundPlayer_ = DesktopSoundPlayer();
+  }
+  if (!soundPlayer_.empty() && PlayDesktopSound(soundPlayer_, type)) return;
+  if (windows_.Bell()) return;
+  if (IsSet("WAYLAND_DISPLAY") && BoxesReady()) boxes_.Beep();
+}
+
+std::uint16_t PosixPlatform::MessageBox(const char* text, const char* caption, std::uint16_t type) {
+  const std::string captionText = posix::Cp932ToUtf8(caption != nullptr ? caption : "");
+  const std::string bodyText = posix::Cp932ToUtf8(text != nullptr ? text : "");
+  if (BoxesReady() && boxes_.Show(captionText, bodyText, type, dialogBackground_, dialogText_)) {
+    return win::kIdOk;
+  }
+  // No toolkit or no display after all: the box is not lost, it is written
+  // where the user of a terminal sees it.
+  WriteError(captionText + "\n" + bodyText + "\n");
+  return win::kIdOk;
+}
+
+// The show command is not passed on: a program started here opens its own
+// windows as it sees fit.
+std::uint16_t PosixPlatform::ShellExecute(const char* operation, const char* file,
+                                          const char* parameters, const char* directory,
+                                          int /*showCommand*/) {
+  if (operation != nullptr && std::strcmp(operation, "open") != 0) {
+    return posix::shell_error::kNoAssociation;  // no other verb is registered here
+  }
+  return posix::ShellStart(file, parameters, directory, codeset_);
+}
