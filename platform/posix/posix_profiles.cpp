@@ -1,6 +1,6 @@
 // PosixPlatform: the profile functions, over the INI reader and writer.
+#include "ini/profile.h"
 #include "platform/posix/dos_path.h"
-#include "platform/posix/ini_profile.h"
 #include "platform/posix/posix_platform.h"
 
 std::optional<std::string> PosixPlatform::ProfilePath(const char* dosPath) {
@@ -30,8 +30,8 @@ int PosixPlatform::WritePrivateProfileString(const char* section, const char* en
   return ini::WriteString(section, entry, value, *path);
 }
 
-int PosixPlatform::GetProfileString(const char* section, const char* entry,
-                                    const char* defaultText, char* buffer, int size) {
+int PosixPlatform::GetProfileString(const char* section, const char* entry, const char* defaultText,
+                                    char* buffer, int size) {
   return ini::GetString(section, entry, defaultText, buffer, size, ini::SystemProfilePath());
 }
 
