@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-// AVX2 is asked for at the first search of a large text, never at start-up
-// (the compiler's own check asks the processor in every run, which costs a
-// run tens of microseconds on a virtual machine).
+// AVX2 is asked for at the first search of a large text, never at start-up:
+// the compiler's own check would ask the processor in every run (see
+// docs/performance.md).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>
 #include <immintrin.h>

@@ -2,13 +2,11 @@
 // GetPrivateProfileInt, WritePrivateProfileString and their system-profile
 // forms (GetProfileString, GetProfileInt, WriteProfileString).
 //
-// The rule it follows: on the same bytes, every answer and every file it
-// writes is what Windows' own functions give. That is proven against them
-// under Wine by the differential test in tests/ (differential.cpp, probe.cpp),
-// whose answers are recorded in tests/windows_answers.tsv for runs without
-// Wine. The detailed rules are in the headers that code them: parser.h (lines,
-// sections, names), code_page.h (characters), encoding.h (Unicode files),
-// value.h (what a read hands out), writer.h (what a write changes).
+// Its rule: on the same bytes it answers, and writes, what Windows' own
+// functions do. The differential test (tests/differential.cpp) proves it
+// against them under Wine, and tests/windows_answers.tsv keeps their answers
+// for runs without Wine. The detailed rules are where they are coded:
+// parser.h, code_page.h, encoding.h, value.h and writer.h.
 //
 // Section, entry and value texts are the file's own bytes (code page 932);
 // `path` is a native path.

@@ -33,21 +33,23 @@ struct WritePlan {
 };
 
 // Plans writing `value` as `entry` of `section`, or deleting the entry when
-// `value` is empty (nullopt). Names are trimmed as a read trims them.
-// Every plan is checked by reading the changed text back (read_back.h):
-// the entry must read as the value written (a deleted one as without its
-// line) and every other entry as before. Refused: a line break in a name or
-// value, any write that would read back otherwise (an entry name with '=', a
-// name and value that together make a section header: Windows would write
-// it and then read something else), and, for a '?' not the file's own that
-// may be a UTF-8 sequence cut short (see writer.cpp), a new line after it
-// when it ends the last line without a line break, and an edit that would
-// leave it among the last three bytes of the file. Where the bytes around an edit would take what
-// it adds into a character, the edit takes a form that reads back: a lone lead byte at the end
-// takes a blank first, and such a '?' before an added value is written anew as '?'; a line that
-// would start the file with a byte-order mark goes after a blank line, and a deleted first line
-// leaves its line break before such a line. `inexact`: the positions of the characters that are not
-// the file's own (ProfileText::inexact), as a read is given them.
+// `value` is nullopt. Names are trimmed as a read trims them. `inexact`: the
+// positions of the characters that are not the file's own
+// (ProfileText::inexact), as a read is given them.
+//
+// Every plan is read back (read_back.h): the entry must read as written (a
+// deleted one as without its line) and every other entry as before, or the
+// write is refused; so is a line break in a name or value. (Windows writes an
+// entry name with '=', or a name and value that make a section header, and
+// then reads something else.) Where the bytes around an edit would take what
+// it adds into a character, the edit takes a form that reads back:
+// - after a lone lead byte at the end, a blank goes first;
+// - a '?' not the file's own may be a UTF-8 sequence cut short (see
+//   writer.cpp): before an added value it is written anew as '?'; a new line
+//   after it when it ends the text without a line break is refused, and so
+//   is an edit that leaves it among the last three bytes of the file;
+// - a line that would start the file with a byte-order mark goes after a
+//   blank line, and a deleted first line leaves its line break before one.
 WritePlan PlanWrite(std::string_view text, std::string_view section, std::string_view entry,
                     std::optional<std::string_view> value,
                     std::span<const std::size_t> inexact = {});
