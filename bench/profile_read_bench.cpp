@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix/ini_profile.h"
+#include "ini/profile.h"
 
 namespace {
 

@@ -12,12 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cp932/cp932.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/posix/ini_code_page.h"
-#include "platform/posix/ini_encoding.h"
-#include "platform/posix/ini_parser.h"
-#include "platform/posix/ini_profile.h"
-#include "platform/posix/ini_writer.h"
+#include "ini/code_page.h"
+#include "ini/encoding.h"
+#include "ini/parser.h"
+#include "ini/profile.h"
+#include "ini/writer.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ const std::string& ProfilePath() {
   }();
   static const bool removedAtExit = [] {
     return std::atexit([] {
-      unlink(path.c_str());
-      rmdir(path.substr(0, path.rfind('/')).c_str());
-    }) == 0;
+             unlink(path.c_str());
+             rmdir(path.substr(0, path.rfind('/')).c_str());
+           }) == 0;
   }();
   (void)removedAtExit;
   return path;
@@ -88,14 +89,16 @@ void CheckAnswer(const std::vector<char>& buffer, int copied) {
   std::size_t at = 0;
   while (at < answer.size()) {
     const std::size_t length = ini::code_page::CharacterLength(answer, at);
-    if (length == 1 && ini::code_page::IsLeadByte(static_cast<unsigned char>(answer[at]))) {
+    if (length == 1 && cp932::IsLeadByte(static_cast<unsigned char>(answer[at]))) {
       std::abort();
     }
     at += length;
   }
 }
 
-bool SameSpan(const ini::Span& a, const ini::Span& b) { return a.begin == b.begin && a.end == b.end; }
+bool SameSpan(const ini::Span& a, const ini::Span& b) {
+  return a.begin == b.begin && a.end == b.end;
+}
 
 // The lookup with its shortcuts finds what the plain walk over every line finds.
 void CheckAgainstPlainWalk(const ini::ProfileText& profile, std::string_view section,
@@ -146,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          small.data(), static_cast<int>(small.size()), path);
   CheckAnswer(small, shortCopied);
   std::vector<char> large(4096, '\x55');
-  const int longCopied = ini::GetString(section.c_str(), entry.c_str(), value.c_str(),
-                                        large.data(), static_cast<int>(large.size()), path);
+  const int longCopied = ini::GetString(section.c_str(), entry.c_str(), value.c_str(), large.data(),
+                                        static_cast<int>(large.size()), path);
   CheckAnswer(large, longCopied);
   if (shortCopied > longCopied ||
       std::memcmp(small.data(), large.data(), static_cast<std::size_t>(shortCopied)) != 0) {
@@ -157,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The writer's plans stay inside the text (fuzz_ini_writer checks what they write).
   const ini::WritePlan plan = ini::PlanWrite(text, section, entry, std::string_view(value));
-  if (plan.outcome == ini::WriteOutcome::kEdit && (plan.begin > plan.end || plan.end > text.size())) {
+  if (plan.outcome == ini::WriteOutcome::kEdit &&
+      (plan.begin > plan.end || plan.end > text.size())) {
     std::abort();
   }
   const ini::WritePlan removal = ini::PlanWrite(text, section, entry, std::nullopt);

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/posix/ini_code_page.h"
-#include "platform/posix/ini_encoding.h"
-#include "platform/posix/ini_parser.h"
-#include "platform/posix/ini_writer.h"
+#include "ini/code_page.h"
+#include "ini/encoding.h"
+#include "ini/parser.h"
+#include "ini/writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

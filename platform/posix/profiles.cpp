@@ -1,6 +1,6 @@
 // PosixPlatform: the profile functions, over the INI reader and writer.
+#include "ini/profile.h"
 #include "platform/posix/dos_path.h"
-#include "platform/posix/ini_profile.h"
 #include "platform/posix/native_platform.h"
 
 std::optional<std::string> PosixPlatform::ProfilePath(const char* dosPath) {

@@ -9,20 +9,20 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/posix/ini_profile.h"
+#include "ini/profile.h"
 
 int main(int argc, char** argv) {
   const bool once = argc == 6 && std::strcmp(argv[1], "once") == 0;
   const bool loop = argc == 7 && std::strcmp(argv[1], "loop") == 0;
   if (!once && !loop) {
-    std::fputs("usage: profile_writer once PATH SECTION ENTRY VALUE\n"
-               "       profile_writer loop PATH SECTION ENTRY VALUE OTHER-VALUE\n",
-               stderr);
+    std::fputs(
+        "usage: profile_writer once PATH SECTION ENTRY VALUE\n"
+        "       profile_writer loop PATH SECTION ENTRY VALUE OTHER-VALUE\n",
+        stderr);
     return 2;
   }
   // A writer whose test is gone stops, rather than write for ever.

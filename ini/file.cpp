@@ -1,0 +1,260 @@
+#include "ini/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace ini::file {
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel allows in one path
+constexpr int kTemporaryNameAttempts = 100;
+constexpr const char* kProfileFolder = "nvkeyctl";
+constexpr const char* kProfileName = "win.ini";
+
+// Closes a descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() { Close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return descriptor_; }
+  bool Close() {
+    if (descriptor_ < 0) return true;
+    const int result = close(descriptor_);
+    descriptor_ = -1;
+    return result == 0;
+  }
+
+ private:
+  int descriptor_;
+};
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of a new file beside the profile `base`: "." base "." pid "." count.
+std::string TemporaryName(const std::string& base, pid_t process, unsigned count) {
+  return "." + base + "." + std::to_string(process) + "." + std::to_string(count);
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+  if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base ||
+      name[base.size() + 1] != '.') {
+    return false;
+  }
+  const std::string_view rest = name.substr(base.size() + 2);
+  const std::size_t dot = rest.find('.');
+  return dot != std::string_view::npos && IsDigits(rest.substr(0, dot)) &&
+         IsDigits(rest.substr(dot + 1));
+}
+
+// Removes the new files of writers that died before their rename: they wrote
+// them under the lock this writer holds now, so none of them is in use.
+void RemoveLeftovers(const FolderLock& folder, const std::string& base) {
+  const int listing = dup(folder.descriptor());
+  if (listing < 0) return;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    close(listing);
+    return;
+  }
+  rewinddir(entries);
+  while (const dirent* entry = readdir(entries)) {
+    if (IsTemporaryName(entry->d_name, base)) {
+      (void)unlinkat(folder.descriptor(), entry->d_name, 0);
+    }
+  }
+  closedir(entries);
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+ReadResult ReadWhole(const std::string& path, FileBytes& bytes, struct stat* status) {
+  bytes = FileBytes();
+  if (path.empty()) return ReadResult::kUnreadable;
+  // Not blocking: a FIFO in the profile's place must not hang the read.
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) {
+    // Windows tells a missing file from a missing folder, and answers them
+    // differently.
+    struct stat folder {};
+    const bool inFolder =
+        errno == ENOENT && stat(FolderOf(path).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+    return inFolder ? ReadResult::kMissing : ReadResult::kUnreadable;
+  }
+  struct stat info {};
+  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes) {
+    return ReadResult::kUnreadable;
+  }
+  // One byte more than the file holds, so that the read that finds its end
+  // needs no larger buffer (growing it would copy the whole file).
+  std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  std::size_t filled = 0;
+  for (;;) {
+    // The file may have grown since fstat; read on to its end.
+    if (filled == capacity) {
+      constexpr auto kLimit = static_cast<std::size_t>(kMaxProfileBytes);
+      if (capacity >= kLimit) return ReadResult::kUnreadable;
+      const std::size_t larger = capacity < kLimit / 2 ? capacity * 2 : kLimit;
+      auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::memcpy(grown.get(), buffer.get(), filled);
+      buffer = std::move(grown);
+      capacity = larger;
+    }
+    const ssize_t count = read(file.get(), buffer.get() + filled, capacity - filled);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return ReadResult::kUnreadable;
+    }
+    if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
+  }
+  bytes.data_ = std::move(buffer);
+  bytes.size_ = filled;
+  if (status != nullptr) *status = info;
+  return ReadResult::kRead;
+}
+
+std::optional<std::string> FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int link = 0; link <= kMaxLinks; ++link) {
+    struct stat info {};
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::vector<char> target(static_cast<std::size_t>(info.st_size) + 256);
+    const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    const std::string next(target.data(), static_cast<std::size_t>(length));
+    if (next.empty()) return std::nullopt;
+    if (next[0] == '/' || current.find('/') == std::string::npos) {
+      current = next;
+    } else {
+      current = current.substr(0, current.rfind('/') + 1) + next;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+bool MayWrite(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+bool MakeFolders(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  struct stat info {};
+  if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (folder != path && folder != "/" && folder != "." && !MakeFolders(folder)) return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+  descriptor_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor_ < 0) return;
+  int result;
+  do {
+    result = flock(descriptor_, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  locked_ = result == 0;
+}
+
+FolderLock::~FolderLock() {
+  if (descriptor_ >= 0) close(descriptor_);  // which also releases the lock
+}
+
+bool Replace(const std::string& path, std::string_view bytes, const struct stat* existing,
+             const FolderLock& folder) {
+  static unsigned counter = 0;
+  const std::string base = BaseNameOf(path);
+  RemoveLeftovers(folder, base);
+  std::string temporary;
+  int created = -1;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts && created < 0; ++attempt) {
+    temporary = FolderOf(path) + "/" + TemporaryName(base, getpid(), counter++);
+    created = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                   existing != nullptr ? 0600 : 0666);
+    if (created < 0 && errno != EEXIST) return false;
+  }
+  if (created < 0) return false;
+  Descriptor file(created);
+
+  bool done = true;
+  if (existing != nullptr) {
+    // An owner that may not be given (a user editing another's file) is
+    // let go; the mode is kept in any case, set after the owner, which
+    // would clear set-id bits.
+    if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
+      (void)fchown(file.get(), existing->st_uid, existing->st_gid);
+    }
+    done = fchmod(file.get(), existing->st_mode & 07777) == 0;
+  }
+  done = done && WriteAll(file.get(), bytes) && fsync(file.get()) == 0;
+  done = file.Close() && done;
+  done = done && rename(temporary.c_str(), path.c_str()) == 0;
+  if (!done) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  (void)fsync(folder.descriptor());
+  return true;
+}
+
+std::string SystemProfilePath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config != nullptr && config[0] == '/') {
+    folder = config;
+  } else {
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    folder = home + "/.config";
+  }
+  return folder + "/" + kProfileFolder + "/" + kProfileName;
+}
+
+}  // namespace ini::file
