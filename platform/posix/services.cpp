@@ -7,25 +7,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ini/file.h"
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/native_platform.h"
 
-namespace {
-
-bool WriteAll(int descriptor, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(descriptor, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-}  // namespace
+using ini::file::WriteAll;
 
 std::string PosixPlatform::ToUtf8(std::string_view cp932) { return posix::Cp932ToUtf8(cp932); }
 
@@ -49,7 +35,7 @@ bool PosixPlatform::AppendLine(const std::string& path, const std::string& line)
   // One write of the whole line: with O_APPEND, runs that share the file
   // never interleave inside a line.
   const std::string whole = line + "\n";
-  const bool written = WriteAll(descriptor, whole.data(), whole.size());
+  const bool written = WriteAll(descriptor, whole);
   return close(descriptor) == 0 && written;
 }
 
@@ -64,9 +50,7 @@ void PosixPlatform::Sleep(int milliseconds) {
   }
 }
 
-void PosixPlatform::WriteError(const std::string& utf8) {
-  WriteAll(STDERR_FILENO, utf8.data(), utf8.size());
-}
+void PosixPlatform::WriteError(const std::string& utf8) { WriteAll(STDERR_FILENO, utf8); }
 
 bool PosixPlatform::InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 

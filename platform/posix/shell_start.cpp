@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ini/file.h"
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/desktop/desktop_open.h"
 #include "platform/posix/detached_process.h"
@@ -53,13 +54,6 @@ bool IsExecutableFile(const std::string& path) {
          access(path.c_str(), X_OK) == 0;
 }
 
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The shell's answer for a default directory that cannot be entered.
 std::uint16_t CheckDirectory(const std::string& directory) {
   struct stat status {};
@@ -95,7 +89,7 @@ LocatedFile LocateFile(const std::string& file, const std::string& directory,
     struct stat status {};
     if (stat(file.c_str(), &status) == 0) return {0, Absolute(file)};
     std::uint16_t error = shell_error::ForErrno(errno);
-    if (error == shell_error::kFileNotFound && !IsDirectory(ParentOf(file))) {
+    if (error == shell_error::kFileNotFound && !IsDirectory(ini::file::FolderOf(file))) {
       error = shell_error::kPathNotFound;
     }
     return {error, {}};
