@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_operations.h"
 
 class TestPlatform : public Platform {
  public:
@@ -56,34 +57,7 @@ class TestPlatform : public Platform {
   std::vector<std::string> Calls(std::initializer_list<const char*> kinds) const;
   std::vector<std::string> Boxes() const { return Calls({"box"}); }
 
-  // --- Platform ----------------------------------------------------------------
-  bool IsLeadByte(unsigned char byte) override;
-  int LoadString(std::uint16_t id, char* buffer, int size) override;
-  int GetModuleFileName(std::uint16_t module, char* buffer, int size) override;
-  std::uint16_t PreviousInstance() override;
-  CommandLineStatus CommandLine(const char*& text) override;
-  void SetErrorMode(std::uint16_t mode) override;
-  int GetPrivateProfileString(const char* section, const char* entry, const char* defaultText,
-                              char* buffer, int size, const char* file) override;
-  std::uint32_t GetPrivateProfileInt(const char* section, const char* entry, int defaultValue,
-                                     const char* file) override;
-  int WritePrivateProfileString(const char* section, const char* entry, const char* value,
-                                const char* file) override;
-  int GetProfileString(const char* section, const char* entry, const char* defaultText,
-                       char* buffer, int size) override;
-  std::uint32_t GetProfileInt(const char* section, const char* entry, int defaultValue) override;
-  int WriteProfileString(const char* section, const char* entry, const char* value) override;
-  WindowHandle FindWindow(const char* title) override;
-  WindowHandle GetLastActivePopup(WindowHandle window) override;
-  void BringWindowToTop(WindowHandle window) override;
-  bool IsIconic(WindowHandle window) override;
-  void ShowWindow(WindowHandle window, int command) override;
-  void PostQuitMessage(int exitCode) override;
-  void SetDialogColours(Rgb background, Rgb text) override;
-  void MessageBeep(std::uint16_t type) override;
-  std::uint16_t MessageBox(const char* text, const char* caption, std::uint16_t type) override;
-  std::uint16_t ShellExecute(const char* operation, const char* file, const char* parameters,
-                             const char* directory, int showCommand) override;
+  NVKEYCTL_PLATFORM_OPERATIONS
 
  private:
   void Record(const std::string& line);

@@ -9,6 +9,9 @@ bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HAND
 
 std::string Win32Platform::ToUtf8(std::string_view cp932) { return win32::ToUtf8(cp932); }
 
+// Windows always has a desktop to show boxes on.
+bool Win32Platform::DisplayAvailable() { return true; }
+
 std::optional<std::string> Win32Platform::Environment(const char* name) {
   if (name == nullptr) return std::nullopt;
   const wchar_t* value = _wgetenv(win32::Utf8ToWide(name).c_str());
