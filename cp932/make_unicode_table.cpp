@@ -9,8 +9,6 @@
 // character does not convert back, is one Windows assigns nothing to. The
 // output depends on the converter's answers alone, so every run on the same
 // system writes the same bytes.
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -22,31 +20,28 @@
 
 #include "cp932/cp932.h"
 #include "cp932/unicode_table.h"
+#include "platform/posix/iconv_handle.h"
 
 namespace {
 
 using cp932::table::kFirstTrail;
 using cp932::table::kLastTrail;
 
-// One iconv descriptor, converting one character at a time.
+// Converts one character at a time through one iconv descriptor.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (valid()) iconv_close(handle_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+  Converter(const char* to, const char* from) : handle_(to, from) {}
 
-  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  bool valid() const { return handle_.valid(); }
 
   // Converts all of `in`; the bytes written, or -1 when `in` does not convert whole.
   long Convert(const void* in, std::size_t size, void* out, std::size_t room) {
-    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    iconv(handle_.get(), nullptr, nullptr, nullptr, nullptr);
     char* inPointer = static_cast<char*>(const_cast<void*>(in));
     char* outPointer = static_cast<char*>(out);
     std::size_t outLeft = room;
-    if (iconv(handle_, &inPointer, &size, &outPointer, &outLeft) == static_cast<std::size_t>(-1) ||
+    if (iconv(handle_.get(), &inPointer, &size, &outPointer, &outLeft) ==
+            static_cast<std::size_t>(-1) ||
         size != 0) {
       return -1;
     }
@@ -54,7 +49,7 @@ class Converter {
   }
 
  private:
-  iconv_t handle_;
+  posix::IconvHandle handle_;
 };
 
 // A pair's character and the form converting it back gives; an unassigned

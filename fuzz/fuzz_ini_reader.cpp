@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_input.h"
 #include "ini/code_page.h"
 #include "ini/encoding.h"
+#include "ini/file.h"
 #include "ini/parser.h"
 #include "ini/profile.h"
 #include "ini/writer.h"
@@ -45,13 +46,7 @@ const std::string& ProfilePath() {
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (descriptor < 0) std::abort();
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t step = write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (step <= 0) std::abort();
-    written += static_cast<std::size_t>(step);
-  }
+  if (descriptor < 0 || !ini::file::WriteAll(descriptor, bytes)) std::abort();
   close(descriptor);
 }
 
@@ -124,11 +119,11 @@ void CheckAgainstPlainWalk(const ini::ProfileText& profile, std::string_view sec
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::string section(NextPart(rest));
-  const std::string entry(NextPart(rest));
-  const std::string value(NextPart(rest));
-  const std::string_view file = rest;
+  const ProfileInput input(data, size);
+  const std::string& section = input.section;
+  const std::string& entry = input.entry;
+  const std::string& value = input.value;
+  const std::string_view file = input.file;
 
   const ini::ProfileText profile(file);
   const std::string_view text = profile.text();

@@ -16,11 +16,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::string section(NextPart(rest));
-  const std::string entry(NextPart(rest));
-  const std::string value(NextPart(rest));
-  const std::string_view file = rest;
+  const ProfileInput input(data, size);
+  const std::string& section = input.section;
+  const std::string& entry = input.entry;
+  const std::string& value = input.value;
+  const std::string_view file = input.file;
 
   const ini::ProfileText profile(file);
   const std::string_view text = profile.text();

@@ -27,6 +27,22 @@ inline std::string_view NextPart(std::string_view& rest) {
   return part;
 }
 
+// The input of the profile targets: a byte of their own (data[0], which
+// `size` must include), then section, entry and value, then the file's bytes.
+struct ProfileInput {
+  ProfileInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    section = NextPart(rest);
+    entry = NextPart(rest);
+    value = NextPart(rest);
+    file = rest;
+  }
+  std::string section;
+  std::string entry;
+  std::string value;
+  std::string_view file;  // into the fuzzer's bytes
+};
+
 // Aborts when a walk takes more steps than its text has bytes (plus slack):
 // a loop the fuzzer should report.
 class StepBound {
