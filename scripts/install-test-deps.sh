@@ -11,8 +11,8 @@ packages=(
   python3
   # The Windows program: cross compiler and Wine.
   g++-mingw-w64-x86-64-posix wine64 wine
-  # Fuzzing and sanitizers.
-  clang libclang-rt-14-dev valgrind
+  # Fuzzing, sanitizers and the format check.
+  clang libclang-rt-14-dev valgrind clang-format
   # The benchmarks (scripts/bench.sh): the peer INI parser and a call tracer.
   libinih-dev ltrace
 )
