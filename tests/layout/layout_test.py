@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The rooms of the tree keep to what they may include.
+
+- The program's own code, the code page 932 core and the INI library's pure
+  parts include no operating-system header.
+- Only platform/posix/desktop/ includes GUI headers.
+- The code page 932 lead-byte ranges are written once outside tests.
+"""
+
+import os
+import re
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SOURCE = re.compile(r"\.(c|cpp|h)$")
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
+
+# Headers of an operating system or its libraries, as opposed to the
+# language's own (and the compiler's intrinsics).
+OS_HEADER = re.compile(
+    r"^(sys/|unistd\.h|fcntl\.h|dirent\.h|pwd\.h|dlfcn\.h|iconv\.h|langinfo\.h|spawn\.h|"
+    r"strings\.h|signal\.h|poll\.h|termios\.h|windows\.h|windef\.h|winbase\.h|shellapi\.h|"
+    r"objbase\.h|X11/|gtk/|gdk/|gio/|glib)")
+GUI_HEADER = re.compile(r"^(X11/|gtk/|gdk/|gio/|glib|xcb/)")
+LEAD_RANGES = re.compile(r"0x81\s*&&.*0x9F.*0xE0.*0xFC", re.I)
+
+
+def sources(*folders):
+    for folder in folders:
+        for directory, _, names in os.walk(os.path.join(ROOT, folder)):
+            for name in names:
+                if SOURCE.search(name):
+                    path = os.path.join(directory, name)
+                    yield os.path.relpath(path, ROOT)
+
+
+def includes(path):
+    with open(os.path.join(ROOT, path), encoding="utf-8") as source:
+        return INCLUDE.findall(source.read())
+
+
+class LayoutTest(unittest.TestCase):
+    def test_no_operating_system_header_outside_the_platforms_and_file_layer(self):
+        pure = [path for path in sources("app", "cmdline", "settings", "util", "launch",
+                                         "framework", "res", "cp932", "ini")
+                if not path.startswith("ini/tests/")
+                and path not in ("ini/file.h", "ini/file.cpp", "cp932/make_unicode_table.cpp")]
+        self.assertGreater(len(pure), 30)
+        found = [(path, header) for path in pure for header in includes(path)
+                 if OS_HEADER.match(header)]
+        self.assertEqual(found, [])
+
+    def test_gui_headers_only_in_the_desktop_folder(self):
+        found = [(path, header) for path in sources(".")
+                 if not path.startswith(("build", "platform/posix/desktop/"))
+                 for header in includes(path) if GUI_HEADER.match(header)]
+        self.assertEqual(found, [])
+
+    def test_lead_byte_ranges_written_once_outside_tests(self):
+        written = []
+        for path in sources("."):
+            if path.startswith(("build", "tests/", "ini/tests/")):
+                continue
+            with open(os.path.join(ROOT, path), encoding="utf-8") as source:
+                if LEAD_RANGES.search(source.read()):
+                    written.append(path)
+        self.assertEqual(written, ["cp932/cp932.h"])
+
+
+if __name__ == "__main__":
+    unittest.main()
