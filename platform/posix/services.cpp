@@ -29,14 +29,22 @@ std::string PosixPlatform::NativeFromUtf8(const std::string& utf8) {
 }
 
 bool PosixPlatform::AppendLine(const std::string& path, const std::string& line) {
-  const int descriptor =
-      open(NativeFromUtf8(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Never waits: a FIFO without a reader does not open (ENXIO) and a full
+  // pipe takes nothing (EAGAIN); a reader that has gone gives EPIPE, SIGPIPE
+  // being ignored. In each case the line is lost and the run goes on.
+  const int descriptor = open(NativeFromUtf8(path).c_str(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (descriptor < 0) return false;
   // One write of the whole line: with O_APPEND, runs that share the file
-  // never interleave inside a line.
+  // never interleave inside a line. What a pipe does not take at once (a
+  // short write) is lost with the rest of the line.
   const std::string whole = line + "\n";
-  const bool written = WriteAll(descriptor, whole);
-  return close(descriptor) == 0 && written;
+  ssize_t written = 0;
+  do {
+    written = write(descriptor, whole.data(), whole.size());
+  } while (written < 0 && errno == EINTR);
+  const bool complete = written == static_cast<ssize_t>(whole.size());
+  return close(descriptor) == 0 && complete;
 }
 
 bool PosixPlatform::FileExists(const std::string& path) {
@@ -50,7 +58,10 @@ void PosixPlatform::Sleep(int milliseconds) {
   }
 }
 
-void PosixPlatform::WriteError(const std::string& utf8) { WriteAll(STDERR_FILENO, utf8); }
+void PosixPlatform::WriteError(const std::string& utf8) {
+  // A standard error that takes nothing (EPIPE, EAGAIN) is given up.
+  WriteAll(STDERR_FILENO, utf8);
+}
 
 bool PosixPlatform::InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 

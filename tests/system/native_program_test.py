@@ -26,6 +26,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 PROGRAM = os.environ.get("NVKEYCTL_PROGRAM", "")
 WAIT_SECONDS = 60
+# Generous: a run that is held at all is held for good.
+FIFO_RUN_SECONDS = 30
 DESKTOP_DATA_DIRS = "/usr/local/share:/usr/share"
 LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "toolkit_leaks.supp")
 
@@ -72,6 +74,18 @@ cat /proc/$$/stat > "$out.stat"
 for descriptor in /proc/$$/fd/*; do readlink "$descriptor"; done > "$out.fds" 2>/dev/null
 : > "$out"
 """
+
+
+# An installer that records its standard streams and its signal state.
+STREAMS_RECORDER = """#!/bin/sh
+out="$0.streams"
+fds="$(for n in 0 1 2; do echo "$n $(readlink /proc/$$/fd/$n)"; done)"
+printf '%s\\n' "$fds" > "$out.fds"
+grep '^Sig' /proc/$$/status > "$out.signals"
+: > "$out"
+"""
+SIGPIPE_BIT = 1 << (13 - 1)
+GLIBC_INTERNAL_SIGNALS = (1 << (32 - 1)) | (1 << (33 - 1))
 
 
 class Sandbox:
@@ -288,6 +302,134 @@ class UnattendedRunTest(unittest.TestCase):
         self.assertIn("file=libc.so.6", loaded)  # the trace works at all
         for library in ("libgtk-3", "libgdk-3", "libX11", "libgio-2", "gconv"):
             self.assertNotIn(library, loaded)
+
+
+    def streams_recorder(self):
+        script = self.box.path("install", "streams.sh")
+        os.makedirs(os.path.dirname(script), exist_ok=True)
+        with open(script, "w") as out:
+            out.write(STREAMS_RECORDER)
+        os.chmod(script, 0o755)
+        for name in os.listdir(os.path.dirname(script)):
+            if name.startswith("streams.sh."):
+                os.unlink(os.path.join(os.path.dirname(script), name))
+        return script
+
+    def assert_traced_run_ended_well(self, returncode, script, what=""):
+        """Exit 0, the installer started and the transcript whole to its end line."""
+        self.assertEqual(returncode, 0, what)
+        wait_for(lambda: os.path.exists(script + ".streams"), "the started installer")
+        events = self.box.events()
+        self.assertEqual([e["event"] for e in events], ["beep", "box"] * 7 + ["launch", "exit"])
+        self.assertEqual(events[-2]["result"], 42)
+        self.assertEqual(events[-1], EXIT[0])
+
+    def test_a_closed_standard_stream_is_opened_on_dev_null(self):
+        for descriptor in (0, 1, 2):
+            with self.subTest(closed=descriptor):
+                script = self.streams_recorder()
+                self.box.clear_transcript()
+                for name in os.listdir(self.box.path("run")):
+                    os.unlink(self.box.path("run", name))
+                completed = subprocess.run(
+                    ["/bin/sh", "-c", f'exec "$0" "$@" {descriptor}<&-', PROGRAM, "/z",
+                     "/i" + quoted(dos(script))],
+                    cwd=self.box.path("work"), env=self.box.environment(boxes="tty"),
+                    stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
+                self.assert_traced_run_ended_well(completed.returncode, script)
+                # The lock took no standard stream's number: nothing went into it.
+                locks = os.listdir(self.box.path("run"))
+                self.assertEqual(len(locks), 1, locks)
+                self.assertEqual(os.path.getsize(self.box.path("run", locks[0])), 0)
+                with open(script + ".streams.fds") as fds:
+                    streams = dict(line.rstrip("\n").split(" ", 1) for line in fds)
+                self.assertEqual(streams[str(descriptor)], "/dev/null")
+
+    def test_a_box_on_a_standard_error_without_reader_counts_as_answered(self):
+        for boxes in ("tty", "auto"):
+            with self.subTest(boxes=boxes):
+                script = self.streams_recorder()
+                self.box.clear_transcript()
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    completed = subprocess.run(
+                        [PROGRAM, "/z", "/i" + quoted(dos(script))], cwd=self.box.path("work"),
+                        env=self.box.environment(boxes=boxes), stdin=subprocess.DEVNULL,
+                        stdout=subprocess.DEVNULL, stderr=write_end, timeout=WAIT_SECONDS)
+                finally:
+                    os.close(write_end)
+                self.assert_traced_run_ended_well(completed.returncode, script)
+
+    def test_the_started_program_begins_with_every_signal_at_its_default(self):
+        script = self.streams_recorder()
+        # Started with SIGPIPE ignored, as this test runner has it.
+        completed = subprocess.run(
+            [PROGRAM, "/i" + quoted(dos(script))], cwd=self.box.path("work"),
+            env=self.box.environment(), stdin=subprocess.DEVNULL, capture_output=True,
+            timeout=WAIT_SECONDS, restore_signals=False)
+        self.assertEqual(completed.returncode, 0)
+        wait_for(lambda: os.path.exists(script + ".streams"), "the started installer")
+        with open(script + ".streams.signals") as signals:
+            state = dict(line.split(":") for line in signals)
+        ignored = int(state["SigIgn"], 16)
+        self.assertFalse(ignored & SIGPIPE_BIT, state["SigIgn"])
+        # glibc's posix_spawn starts its own two internal signals (32 and 33)
+        # ignored; every other signal is at its default.
+        self.assertEqual(ignored & ~GLIBC_INTERNAL_SIGNALS, 0, state["SigIgn"])
+        self.assertEqual(int(state["SigBlk"], 16), 0)
+
+    def test_a_transcript_fifo_that_takes_no_line_never_holds_the_run(self):
+        fifo = self.box.path("transcript.fifo")
+        os.mkfifo(fifo)
+        press = self.box.path("press-ok")
+        # Lines longer than a pipe holds: a reader that never reads fills it.
+        long_parameters = "p" * 30000
+        rows = [("no reader", None), ("a reader that reads one line and goes", "one line"),
+                ("a reader that never reads", "never")]
+        for what, reader in rows:
+            with self.subTest(what):
+                script = self.streams_recorder()
+                if os.path.exists(press):
+                    os.unlink(press)
+                reading = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK) if reader else None
+                if reader != "one line":
+                    open(press, "w").close()
+                run = subprocess.Popen(
+                    [PROGRAM, "/z", "/i" + quoted(dos(script) + " " + long_parameters)],
+                    cwd=self.box.path("work"),
+                    env=self.box.environment(boxes="file:" + press, NVKEYCTL_TRANSCRIPT=fifo),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+                try:
+                    if reader == "one line":
+                        # The run waits at its first box, its line written.
+                        received = b""
+                        deadline = time.monotonic() + WAIT_SECONDS
+                        while b"\n" not in received:
+                            self.assertLess(time.monotonic(), deadline, "no line in the FIFO")
+                            select.select([reading], [], [], 0.1)
+                            try:
+                                received += os.read(reading, 65536)
+                            except BlockingIOError:
+                                pass
+                        self.assertEqual(json.loads(received.split(b"\n")[0]),
+                                         {"event": "beep", "type": 64})
+                        os.close(reading)
+                        reading = None
+                        open(press, "w").close()
+                    try:
+                        returncode = run.wait(timeout=FIFO_RUN_SECONDS)
+                    except subprocess.TimeoutExpired:
+                        self.fail(f"the run did not end within {FIFO_RUN_SECONDS} s")
+                finally:
+                    if run.poll() is None:
+                        run.kill()
+                        run.wait()
+                    if reading is not None:
+                        os.close(reading)
+                self.assertEqual(returncode, 0)
+                wait_for(lambda: os.path.exists(script + ".streams"), "the started installer")
 
 
 @unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")
