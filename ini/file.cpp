@@ -48,10 +48,16 @@ std::string TemporaryName(const std::string& base, pid_t process, unsigned count
   return "." + base + "." + std::to_string(process) + "." + std::to_string(count);
 }
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+// A count as std::to_string writes it: decimal digits, no leading zero, no
+// more than an unsigned or a process id takes.
+bool IsCount(std::string_view text) {
+  constexpr std::size_t kMostDigits = 10;
+  return !text.empty() && text.size() <= kMostDigits &&
+         text.find_first_not_of("0123456789") == std::string_view::npos &&
+         (text.size() == 1 || text[0] != '0');
 }
 
+// Whether `name` is exactly what TemporaryName gives for the profile `base`.
 bool IsTemporaryName(std::string_view name, std::string_view base) {
   if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base ||
       name[base.size() + 1] != '.') {
@@ -59,27 +65,8 @@ bool IsTemporaryName(std::string_view name, std::string_view base) {
   }
   const std::string_view rest = name.substr(base.size() + 2);
   const std::size_t dot = rest.find('.');
-  return dot != std::string_view::npos && IsDigits(rest.substr(0, dot)) &&
-         IsDigits(rest.substr(dot + 1));
-}
-
-// Removes the new files of writers that died before their rename: they wrote
-// them under the lock this writer holds now, so none of them is in use.
-void RemoveLeftovers(const FolderLock& folder, const std::string& base) {
-  const int listing = dup(folder.descriptor());
-  if (listing < 0) return;
-  DIR* entries = fdopendir(listing);
-  if (entries == nullptr) {
-    close(listing);
-    return;
-  }
-  rewinddir(entries);
-  while (const dirent* entry = readdir(entries)) {
-    if (IsTemporaryName(entry->d_name, base)) {
-      (void)unlinkat(folder.descriptor(), entry->d_name, 0);
-    }
-  }
-  closedir(entries);
+  return dot != std::string_view::npos && IsCount(rest.substr(0, dot)) &&
+         IsCount(rest.substr(dot + 1));
 }
 
 std::string HomeFolder() {
@@ -207,11 +194,34 @@ FolderLock::~FolderLock() {
   if (descriptor_ >= 0) close(descriptor_);  // which also releases the lock
 }
 
+void RemoveLeftovers(const std::string& path, const FolderLock& folder) {
+  if (!folder.locked()) return;
+  const std::string base = BaseNameOf(path);
+  const int listing = dup(folder.descriptor());
+  if (listing < 0) return;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    close(listing);
+    return;
+  }
+  rewinddir(entries);
+  while (const dirent* entry = readdir(entries)) {
+    if (!IsTemporaryName(entry->d_name, base)) continue;
+    // A writer's new file is a regular file; a link or a folder of such a
+    // name is someone else's.
+    struct stat info {};
+    if (fstatat(folder.descriptor(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+      (void)unlinkat(folder.descriptor(), entry->d_name, 0);
+    }
+  }
+  closedir(entries);
+}
+
 bool Replace(const std::string& path, std::string_view bytes, const struct stat* existing,
              const FolderLock& folder) {
   static unsigned counter = 0;
   const std::string base = BaseNameOf(path);
-  RemoveLeftovers(folder, base);
   std::string temporary;
   int created = -1;
   for (int attempt = 0; attempt < kTemporaryNameAttempts && created < 0; ++attempt) {

@@ -80,13 +80,20 @@ class FolderLock {
   bool locked_ = false;
 };
 
-// Replaces the file at `path` with `bytes`: writes a new file beside it,
-// flushes it to disk, renames it over the old one and flushes the folder.
-// The new file keeps the mode and, where allowed, the owner of `existing`;
-// without one it gets the mode a new file gets (0666 less the umask). On
-// failure the old file is as it was and nothing is left beside it. New files
-// left by writers of the same file that were killed before their rename
-// (only the holder of the folder's lock writes one) are removed first.
+// Removes the new files that writers of the file at `path` left beside it
+// when they were killed before their rename: regular files named exactly as
+// Replace names its new file for that file, nothing else. Only the holder of
+// the folder's lock writes one, so while `folder` is held none is in use.
+// Every writer calls it once it holds the lock, whether it goes on to
+// replace the file or not, so that leftovers never outlive the next writer.
+void RemoveLeftovers(const std::string& path, const FolderLock& folder);
+
+// Replaces the file at `path` with `bytes`: writes a new file beside it
+// ("." name "." process id "." count), flushes it to disk, renames it over
+// the old one and flushes the folder. The new file keeps the mode and, where
+// allowed, the owner of `existing`; without one it gets the mode a new file
+// gets (0666 less the umask). On failure the old file is as it was and
+// nothing is left beside it.
 bool Replace(const std::string& path, std::string_view bytes, const struct stat* existing,
              const FolderLock& folder);
 

@@ -77,6 +77,8 @@ int WriteString(const char* section, const char* entry, const char* value,
   // Without its folder a profile can be neither written nor deleted from.
   const file::FolderLock lock(file::FolderOf(*target));
   if (!lock.locked()) return 0;
+  // Whatever the write comes to, even nothing, the leftovers go now.
+  file::RemoveLeftovers(*target, lock);
 
   file::FileBytes file;
   struct stat status {};

@@ -1,5 +1,6 @@
 // Writes that cannot be done answer 0 and leave everything as it was; reads
 // and writes with null texts are safe.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -97,24 +98,83 @@ TEST(ProfileWriteFailure, LeavesTheFileWhenTheNewOneCannotBeWritten) {
   EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"profile.ini"});
 }
 
+// The user a superuser's test becomes, for whom permissions hold: nobody's
+// ids, which need no entry in the user database to be taken.
+constexpr uid_t kUnprivilegedUser = 65534;
+constexpr gid_t kUnprivilegedGroup = 65534;
+constexpr int kCouldNotBecomeTheUser = 100;
+
+// Whether a user other than the owner may pass through `folder` and every
+// folder above it.
+bool OthersMayEnter(fs::path folder) {
+  for (folder = fs::absolute(folder);; folder = folder.parent_path()) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+    if (folder == folder.root_path()) return true;
+  }
+}
+
+// Runs `work` as a user whom permissions bind: this process itself, unless
+// it is the superuser's; then a child that becomes kUnprivilegedUser first.
+// Answers what `work` answers (0 to 99), or kCouldNotBecomeTheUser.
+int AsUnprivilegedUser(int (*work)(const std::string&), const std::string& folder) {
+  if (geteuid() != 0) return work(folder);
+  const pid_t child = fork();
+  if (child < 0) return kCouldNotBecomeTheUser;
+  if (child == 0) {
+    // The groups first, while the process may still change them.
+    if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedGroup) != 0 ||
+        setuid(kUnprivilegedUser) != 0 || getuid() != kUnprivilegedUser ||
+        geteuid() != kUnprivilegedUser || getegid() != kUnprivilegedGroup || setuid(0) == 0) {
+      _exit(kCouldNotBecomeTheUser);
+    }
+    _exit(work(folder));
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kCouldNotBecomeTheUser;
+  return WEXITSTATUS(status);
+}
+
+// The two writes, answered as one number: the first write's answer plus
+// twice the second's.
+int WriteBoth(const std::string& folder) {
+  return ini::WriteString("S", "k", "2", folder + "/locked/profile.ini") +
+         2 * ini::WriteString("S", "k", "2", folder + "/read-only.ini");
+}
+
 // Without the right to write, a file or its folder stays as it is. The
-// superuser has every right, so there is nothing to see then.
+// superuser has every right, so its test writes as another user, who owns
+// the files as the user of an unprivileged test does.
 TEST(ProfileWriteFailure, LeavesAFileItMayNotWrite) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  TempFolder folder;
+  const bool superuser = geteuid() == 0;
+  // The unprivileged user must reach the test's folder.
+  const fs::path parent =
+      !superuser || OthersMayEnter(fs::temp_directory_path()) ? fs::temp_directory_path() : "/tmp";
+  TempFolder folder(parent.string());
+  ASSERT_FALSE(folder.path().empty());
   fs::create_directory(folder / "locked");
   const std::string inLocked = folder / "locked/profile.ini";
   const std::string readOnly = folder / "read-only.ini";
   ASSERT_TRUE(WriteBytes(inLocked, kOriginal));
   ASSERT_TRUE(WriteBytes(readOnly, kOriginal));
+  if (superuser) {
+    ASSERT_TRUE(OthersMayEnter(parent)) << parent << " is closed to other users";
+    for (const std::string& path : {folder.path(), folder / "locked", inLocked, readOnly}) {
+      ASSERT_EQ(chown(path.c_str(), kUnprivilegedUser, kUnprivilegedGroup), 0) << path;
+    }
+  }
   ASSERT_EQ(chmod((folder / "locked").c_str(), 0500), 0);
   ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
-  EXPECT_EQ(ini::WriteString("S", "k", "2", inLocked), 0);
-  EXPECT_EQ(ini::WriteString("S", "k", "2", readOnly), 0);
+  const int answers = AsUnprivilegedUser(WriteBoth, folder.path());
+  ASSERT_NE(answers, kCouldNotBecomeTheUser)
+      << "could not write as user " << kUnprivilegedUser << ", group " << kUnprivilegedGroup;
+  EXPECT_EQ(answers % 2, 0) << "the write in a folder it may not write answered 1";
+  EXPECT_EQ(answers / 2, 0) << "the write of a file it may not write answered 1";
   chmod((folder / "locked").c_str(), 0700);
   EXPECT_EQ(ReadBytes(inLocked), kOriginal);
   EXPECT_EQ(ReadBytes(readOnly), kOriginal);
   EXPECT_EQ(Names(folder / "locked"), std::vector<std::string>{"profile.ini"});
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"locked", "read-only.ini"}));
 }
 
 // Null texts never reach the file: reads answer 0 with an empty buffer,

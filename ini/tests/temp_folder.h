@@ -10,8 +10,10 @@ namespace ini_cases {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nvkeyctl-ini-XXXXXX").string();
+  TempFolder() : TempFolder(std::filesystem::temp_directory_path().string()) {}
+  // In the folder `parent`.
+  explicit TempFolder(const std::string& parent) {
+    std::string pattern = (std::filesystem::path(parent) / "nvkeyctl-ini-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TempFolder() {

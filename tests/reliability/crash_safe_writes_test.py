@@ -7,7 +7,8 @@ alternating two values of different lengths. The test kills it with SIGKILL
 at a random moment after its first write, many times, and each time the
 profile must be, byte for byte, the profile with one value or the profile
 with the other: as before the write that was cut short, or as after it. The
-next write leaves nothing of the killed writers beside the profile.
+next write, one that changes nothing as well, leaves nothing of the killed
+writers beside the profile.
 """
 
 import os
@@ -73,6 +74,7 @@ class CrashSafeWriteTest(unittest.TestCase):
         writes = 0
         began = time.monotonic()
         contents = before
+        killed = os.getpid()  # the last writer killed
         for kill in range(KILLS):
             # Every write changes the profile: the first one writes the value
             # it does not hold.
@@ -88,6 +90,7 @@ class CrashSafeWriteTest(unittest.TestCase):
             writer.send_signal(signal.SIGKILL)
             done, _ = writer.communicate(timeout=WAIT_SECONDS)
             self.assertEqual(writer.returncode, -signal.SIGKILL)
+            killed = writer.pid
             writes += 1 + len(done)
             contents = self.read()
             with self.subTest(kill=kill):
@@ -97,14 +100,24 @@ class CrashSafeWriteTest(unittest.TestCase):
                 seen[contents] += 1
         seconds = time.monotonic() - began
         # A killed writer may leave its new file beside the profile; the next
-        # write that changes the profile removes it, whichever value the last
-        # kill left.
+        # write removes it, whichever value the last kill left and whether
+        # the write changes the profile or not. One more file is named as a
+        # killed writer names its new file, so that the write that changes
+        # nothing has one to remove wherever the last kill fell.
         leftovers = [name for name in os.listdir(self.folder) if name != "USER.INI"]
-        self.write_once(LONG if self.read() == before else SHORT)
+        with open(os.path.join(self.folder, ".USER.INI.%d.0" % killed), "wb") as made:
+            made.write(after[:len(after) // 2])
+        held = self.read()
+        unchanged, _ = self.write_once(SHORT if held == before else LONG)
+        self.assertEqual(unchanged, held)
+        self.assertEqual(os.listdir(self.folder), ["USER.INI"])
+        changed, _ = self.write_once(LONG if held == before else SHORT)
+        self.assertEqual(changed, after if held == before else before)
         self.assertEqual(os.listdir(self.folder), ["USER.INI"])
         record_figure("crash-safe writes: %d kills (seed %d) during %d completed writes of a "
                       "%d-byte profile; left with the one value %d, with the other %d, torn %d; "
-                      "%d new files left beside it by the last kill, none after one more write; %.1f s"
+                      "%d new files left beside it by the last kill; with one more made, none after a "
+                      "write that changes nothing, none after one that changes it; %.1f s"
                       % (KILLS, seed, writes, len(before), seen[before], seen[after],
                          KILLS - seen[before] - seen[after], len(leftovers), seconds))
 
