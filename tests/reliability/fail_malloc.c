@@ -116,7 +116,10 @@ typedef int (*StartFunction)(MainFunction, int, char**, void (*)(void), void (*)
 
 int __libc_start_main(MainFunction main, int argc, char** argv, void (*init)(void),
                       void (*fini)(void), void (*loaderFini)(void), void* stackEnd) {
-  StartFunction start = (StartFunction)dlsym(RTLD_NEXT, "__libc_start_main");
+  /* dlsym answers an object pointer; POSIX lets it be taken as a function. */
+  StartFunction start;
+  void* symbol = dlsym(RTLD_NEXT, "__libc_start_main");
+  memcpy(&start, &symbol, sizeof start);
   realMain = main;
   return start(CountingMain, argc, argv, init, fini, loaderFini, stackEnd);
 }
