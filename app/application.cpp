@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <new>
+
 #include "app/fatal_texts.h"
 #include "app/instance_guard.h"
 #include "app/message_reporter.h"
@@ -45,6 +47,13 @@ std::int16_t NvKeyCtlApp::InitInstance() {
       }
     }
   } catch (CMemoryException&) {
+    working.Empty();
+    title.Empty();
+    processor.Reset();
+    reporter.ShowFatal(fatal_kind::kOutOfMemory, 0);
+  } catch (std::bad_alloc&) {
+    // Memory that ran out below the program's own texts (the C++ library,
+    // the platform layer) is memory exhaustion all the same.
     working.Empty();
     title.Empty();
     processor.Reset();

@@ -1,14 +1,50 @@
 #include "app/run_program.h"
 
+#include <new>
+
 #include "app/application.h"
+#include "app/fatal_texts.h"
+#include "app/message_reporter.h"
+#include "framework/exceptions.h"
 #include "platform/automation.h"
+
+namespace {
+// A failure the run's own frame did not see (the start-up before it, or the
+// end line), reported as the run reports one: the fatal box, shown once.
+void ReportFailure(std::int16_t kind) {
+  try {
+    MessageReporter reporter;
+    reporter.ShowFatal(kind, 0);
+  } catch (...) {
+    // Nothing more can be shown; the end line still follows.
+  }
+}
+}  // namespace
 
 int RunProgram(SystemPlatform& system) {
   AutomatedPlatform platform(system);
   InstallPlatform(&platform);
   TheApplication();  // the statically constructed application object
-  const int code = RunApplication();
-  platform.RecordExit(code);
+  int code = 0;
+  try {
+    code = RunApplication();
+  } catch (CMemoryException&) {
+    ReportFailure(fatal_kind::kOutOfMemory);
+  } catch (std::bad_alloc&) {
+    ReportFailure(fatal_kind::kOutOfMemory);
+  } catch (CException&) {
+    ReportFailure(fatal_kind::kInternalError);
+  }
+  try {
+    platform.RecordExit(code);
+  } catch (std::bad_alloc&) {
+    // The run itself went to its end: only the end line ran out of memory.
+    ReportFailure(fatal_kind::kOutOfMemory);
+    try {
+      platform.RecordExit(code);
+    } catch (std::bad_alloc&) {
+    }
+  }
   InstallPlatform(nullptr);
   return code;
 }

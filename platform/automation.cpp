@@ -2,12 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "framework/allocation.h"
 #include "platform/terminal_text.h"
 
 namespace {
 constexpr int kBoxFilePollMilliseconds = 50;
+// Enough for the fatal report's lines and the end line, with the paths and
+// conversions they go through.
+constexpr std::size_t kReserveBytes = 32 * 1024;
+constexpr std::uint16_t kSystemModal = 0x1000;
 
 const char* IconWords(std::uint16_t type) {
   switch (type & 0xF0) {
@@ -26,7 +31,7 @@ const char* IconWords(std::uint16_t type) {
 }  // namespace
 
 AutomatedPlatform::AutomatedPlatform(SystemPlatform& system)
-    : ForwardingPlatform(system), system_(system) {
+    : ForwardingPlatform(system), system_(system), reserve_(new char[kReserveBytes]) {
   transcript_ = system_.Environment("NVKEYCTL_TRANSCRIPT");
   if (transcript_ && transcript_->empty()) transcript_.reset();
 #ifdef NVKEYCTL_FAULT_INJECTION
@@ -64,6 +69,10 @@ std::string AutomatedPlatform::Utf8(const char* cp932) {
   return system_.ToUtf8(cp932 != nullptr ? cp932 : "");
 }
 
+void AutomatedPlatform::ReleaseReserveFor(std::uint16_t type) {
+  if ((type & kSystemModal) != 0) reserve_.reset();
+}
+
 void AutomatedPlatform::RecordExit(int code) {
   JsonLine line("exit");
   line.Number("code", code);
@@ -91,27 +100,46 @@ void AutomatedPlatform::BringWindowToTop(WindowHandle window) {
 }
 
 void AutomatedPlatform::MessageBeep(std::uint16_t type) {
+  ReleaseReserveFor(type);
   if (transcript_) Transcribe(JsonLine("beep").Number("type", type));
-  switch (Mode()) {
-    case BoxMode::gui:
-      system_.MessageBeep(type);
-      break;
-    case BoxMode::tty:
-      system_.WriteError("\a");
-      break;
-    default:
-      break;
+  try {
+    switch (Mode()) {
+      case BoxMode::gui:
+        system_.MessageBeep(type);
+        break;
+      case BoxMode::tty:
+        system_.WriteError("\a");
+        break;
+      default:
+        break;
+    }
+  } catch (std::bad_alloc&) {
+    // The fatal report's sound may go unplayed for lack of memory; any
+    // other sound is a failure of the run.
+    if ((type & kSystemModal) == 0) throw;
   }
 }
 
 std::uint16_t AutomatedPlatform::MessageBox(const char* text, const char* caption,
                                             std::uint16_t type) {
+  ReleaseReserveFor(type);
   if (transcript_) {
     Transcribe(JsonLine("box")
                    .Number("type", type)
                    .Text("caption", Utf8(caption))
                    .Text("text", Utf8(text)));
   }
+  try {
+    return Show(text, caption, type);
+  } catch (std::bad_alloc&) {
+    // The fatal report, once recorded, may go undrawn for lack of memory:
+    // it counts as answered. Any other box is a failure of the run.
+    if ((type & kSystemModal) == 0) throw;
+    return win::kIdOk;
+  }
+}
+
+std::uint16_t AutomatedPlatform::Show(const char* text, const char* caption, std::uint16_t type) {
   switch (Mode()) {
     case BoxMode::gui:
       return system_.MessageBox(text, caption, type);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,11 @@ class AutomatedPlatform : public ForwardingPlatform {
 
  private:
   void Transcribe(const JsonLine& line);
+  // Shows a box in the mode of the run.
+  std::uint16_t Show(const char* text, const char* caption, std::uint16_t type);
+  // A system-modal box is the fatal report, which comes when memory may have
+  // run out: the reserve is given back so that its lines can still be made.
+  void ReleaseReserveFor(std::uint16_t type);
   // A code page 932 text (null: empty) as UTF-8.
   std::string Utf8(const char* cp932);
 
@@ -47,4 +53,6 @@ class AutomatedPlatform : public ForwardingPlatform {
   WindowHandle foundWindow_ = 0;
   std::string foundTitle_;
   bool activationRecorded_ = false;
+  // Held from the start and released only for the fatal report.
+  std::unique_ptr<char[]> reserve_;
 };

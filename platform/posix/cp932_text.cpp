@@ -4,12 +4,27 @@
 
 #include <cerrno>
 
+#include "cp932/cp932.h"
+#include "cp932/unicode.h"
 #include "platform/posix/iconv_handle.h"
 
 namespace posix {
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
 // Converts through one iconv descriptor.
 class Converter {
@@ -79,28 +94,34 @@ std::optional<std::string> HeldAsCp932(std::string_view text, const Codeset& cod
   return cp932;
 }
 
+// The program's own tables, not iconv: a converter that could not be loaded
+// (for lack of memory among other reasons) must not turn texts into
+// replacement characters.
 std::string Cp932ToUtf8(std::string_view cp932) {
   if (IsAscii(cp932)) return std::string(cp932);
-  Converter converter(kUtf8, kCp932);
   std::string out;
   out.reserve(cp932.size() * 2);
-  if (!converter.valid()) {
-    // Without a converter only ASCII can be told apart.
-    for (const char c : cp932) {
-      if (static_cast<unsigned char>(c) < 0x80) {
-        out += c;
-      } else {
-        out += kReplacementCharacter;
-      }
+  for (std::size_t at = 0; at < cp932.size();) {
+    const auto byte = static_cast<unsigned char>(cp932[at]);
+    bool decoded = false;
+    char32_t character = 0;
+    std::size_t length = 1;
+    if (cp932::CharacterLength(cp932, at) == 2) {
+      const auto trail = static_cast<unsigned char>(cp932[at + 1]);
+      character = cp932::PairToUnicode(byte, trail);
+      // An unassigned pair: the lead byte alone does not decode.
+      decoded = character != cp932::kDefaultCharacter || (byte == 0x81 && trail == 0x45);
+      if (decoded) length = 2;
+    } else if (byte < 0x80 || (byte >= 0xA1 && byte <= 0xDF)) {
+      character = cp932::ByteToUnicode(byte);
+      decoded = true;
     }
-    return out;
-  }
-  const char* in = cp932.data();
-  std::size_t left = cp932.size();
-  while (converter.Step(&in, &left, out) != 0) {
-    out += kReplacementCharacter;
-    ++in;
-    --left;
+    at += length;
+    if (decoded) {
+      AppendUtf8(character, out);
+    } else {
+      out += kReplacementCharacter;
+    }
   }
   return out;
 }

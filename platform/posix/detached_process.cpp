@@ -69,6 +69,8 @@ int StartDetached(const std::string& path, const std::vector<std::string>& argum
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   ReapFinishedChildren();
+  // Room for the new child first: nothing may fail once it has started.
+  startedChildren.reserve(startedChildren.size() + 1);
   const int error =
       posix_spawn(pid, path.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
   if (error == 0) startedChildren.push_back(*pid);

@@ -3,11 +3,18 @@
 
 #include <iconv.h>
 
+#include <cerrno>
+#include <new>
+
 namespace posix {
 
 class IconvHandle {
  public:
-  IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+  // Raises std::bad_alloc when memory ran out while the converter was made:
+  // that is no answer about the encodings.
+  IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+    if (!valid() && errno == ENOMEM) throw std::bad_alloc();
+  }
   ~IconvHandle() {
     if (valid()) iconv_close(handle_);
   }

@@ -1,10 +1,22 @@
 // The native program: the POSIX platform under the shared entry.
+#include <new>
+
+#include "app/fatal_texts.h"
 #include "app/run_program.h"
+#include "platform/posix/memory_report.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/standard_streams.h"
 
 int main(int argc, char** argv) {
   posix::PrepareStandardStreams();
-  PosixPlatform system(argc, argv);
-  return RunProgram(system);
+  try {
+    PosixPlatform system(argc, argv);
+    return RunProgram(system);
+  } catch (std::bad_alloc&) {
+    // Memory ran out before the automation layer stood.
+    posix::ReportEarlyFailure(fatal_kind::kOutOfMemory);
+  } catch (...) {
+    posix::ReportEarlyFailure(fatal_kind::kInternalError);
+  }
+  return 0;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "ini/file.h"
@@ -139,6 +140,8 @@ std::uint16_t ShellStart(const char* file, const char* parameters, const char* d
   }
   pid_t child = 0;
   if (const int error = StartDetached(located.path, arguments, nativeDirectory, &child)) {
+    // Memory that ran out is the run's failure, not the shell's answer.
+    if (error == ENOMEM) throw std::bad_alloc();
     return shell_error::ForErrno(error);
   }
   return shell_error::kStarted;
