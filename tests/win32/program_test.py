@@ -30,6 +30,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
 from scenario_table import comparable, is_recorder, names, scenario_for
+from scenarios import launch, refused
 
 WINE_RUN = os.environ.get("NVKEYCTL_WINE_RUN", "")
 PREFIX = os.environ.get("NVKEYCTL_WINE_PREFIX", "")
@@ -239,6 +240,34 @@ class Unattended(unittest.TestCase):
         self.rig.finish(first)
         self.assertEqual(read_transcript(first_transcript), box(48, TEXT_1024) + EXIT)
 
+
+    def test_names_the_shell_cannot_hold_are_refused_as_missing(self):
+        exe = self.rig.install()
+        folder = windows_path(self.rig.folder)
+        # A file name of 1000 or 5000 units in a folder that is held: 2.
+        for length in (1000, 5000):
+            with self.subTest(file_name=length):
+                name = folder + "\\" + "a" * (length - len(folder) - 5) + ".exe"
+                self.assertEqual(len(name), length)
+                self.assertEqual(self.rig.run('"%s" /i%s' % (exe, name)),
+                                 refused(name, "", folder, 2))
+        # A program that exists in a folder of more than 259 units: 3, and
+        # it is not started.
+        deep = self.rig.add_recorder("/".join(["d" * 200] * 5) + "/setup.exe")
+        self.assertEqual(self.rig.run('"%s" /i%s' % (exe, deep)),
+                         refused(deep, "", deep.rsplit("\\", 1)[0], 3))
+        self.assertFalse(os.path.exists(os.path.join(self.rig.root, "record.txt")))
+        # A program whose name is shorter than the limit is started.
+        # (Wine's shell itself finds no file whose name is longer than 255
+        # units.)
+        subfolder = "d" * 200
+        held = self.rig.add_recorder(
+            subfolder + "/" + "s" * (255 - len(folder + "\\" + subfolder + "\\.exe")) + ".exe")
+        self.assertEqual(len(held), 255)
+        self.assertEqual(comparable(self.rig.run('"%s" /i%s' % (exe, held))),
+                         comparable(launch(held, "", held.rsplit("\\", 1)[0], 33) + EXIT))
+        self.assertEqual(self.rig.record(),
+                         {"directory": held.rsplit("\\", 1)[0], "arguments": []})
 
     def release(self, process, go):
         """Lets a copy that waits for `go` end, should the test stop early."""
