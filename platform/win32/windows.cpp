@@ -1,6 +1,7 @@
 // Win32Platform: other programs' windows, message boxes, alert sounds and
 // the start of a program.
 #include <cstdint>
+#include <cwchar>
 
 #include "platform/win32/cp932_text.h"
 #include "platform/win32/native_platform.h"
@@ -12,6 +13,14 @@ HWND ToWindow(WindowHandle window) {
 
 WindowHandle ToHandle(HWND window) {
   return static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(window));
+}
+
+// The shell copies a file name and a default directory into buffers of
+// MAX_PATH units, the terminator included, and a longer one can overrun
+// them inside its own code. Such a name reaches no file or folder the
+// shell could open, so it is answered as missing without calling it.
+bool ShellCanHold(const wchar_t* path) {
+  return path == nullptr || std::wcslen(path) < static_cast<std::size_t>(MAX_PATH);
 }
 }  // namespace
 
@@ -49,6 +58,9 @@ std::uint16_t Win32Platform::ShellExecute(const char* operation, const char* fil
   const win32::WideText wideFile(file);
   const win32::WideText wideParameters(parameters);
   const win32::WideText wideDirectory(directory);
+  // A folder that cannot be held is answered before the file in it.
+  if (!ShellCanHold(wideDirectory.get())) return SE_ERR_PNF;
+  if (!ShellCanHold(wideFile.get())) return SE_ERR_FNF;
   const HINSTANCE started = ShellExecuteW(nullptr, wideOperation.get(), wideFile.get(),
                                           wideParameters.get(), wideDirectory.get(), showCommand);
   // The answer is a number dressed as a handle: above 32 when started.

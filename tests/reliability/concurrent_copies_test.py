@@ -14,6 +14,7 @@ launch and the installer recorded one start); every other one showed 1039
 ended with exit code 0 and nothing reported by a sanitizer, in time.
 """
 
+import json
 import os
 import subprocess
 import sys
@@ -30,6 +31,23 @@ INSTALLER = """#!/bin/sh
 echo $$ >> "$(dirname "$0")/started"
 sleep 2
 """
+
+
+def whole_lines(path):
+    """The lines of `path` written whole so far. A program may be appending
+    while the test reads: a last line without its line feed is not taken
+    yet."""
+    try:
+        with open(path, "rb") as lines:
+            data = lines.read()
+    except FileNotFoundError:
+        return []
+    return data.split(b"\n")[:-1]
+
+
+def complete_events(path):
+    """The events of the transcript at `path` written whole so far."""
+    return [json.loads(line.decode("utf-8")) for line in whole_lines(path)]
 
 
 @unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")
@@ -55,7 +73,7 @@ class ConcurrentCopiesTest(unittest.TestCase):
         self.addCleanup(lambda: [p.kill() for p, _ in copies if p.poll() is None])
 
         def boxes_shown():
-            return sum(any(e["event"] == "box" for e in read_events(t)) for _, t in copies)
+            return sum(any(e["event"] == "box" for e in complete_events(t)) for _, t in copies)
 
         deadline = time.monotonic() + WAIT_SECONDS
         while boxes_shown() < COPIES and time.monotonic() < deadline:
@@ -85,11 +103,12 @@ class ConcurrentCopiesTest(unittest.TestCase):
             self.assertEqual(events[2]["code"], 0)
             self.assertEqual(len(events), 3)
 
+        # The installer runs on after the copy that started it has ended:
+        # its line is waited for, whole.
         deadline = time.monotonic() + WAIT_SECONDS
-        while not os.path.exists(started) and time.monotonic() < deadline:
+        while not whole_lines(started) and time.monotonic() < deadline:
             time.sleep(0.05)
-        with open(started) as lines:
-            self.assertEqual(len(lines.read().splitlines()), 1)
+        self.assertEqual(len(whole_lines(started)), 1)
         record_figure("concurrent copies: %d started, %d alive together at their first box; "
                       "%d started the installer, %d showed 1039, all exit 0"
                       % (COPIES, alive_together, len(starters), len(refused)))

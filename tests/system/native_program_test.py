@@ -28,6 +28,8 @@ PROGRAM = os.environ.get("NVKEYCTL_PROGRAM", "")
 WAIT_SECONDS = 60
 # Generous: a run that is held at all is held for good.
 FIFO_RUN_SECONDS = 30
+# How long one key press is given to close a dialog before it is pressed again.
+PRESS_SECONDS = 2
 DESKTOP_DATA_DIRS = "/usr/local/share:/usr/share"
 LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "toolkit_leaks.supp")
 
@@ -546,9 +548,21 @@ class DisplayTest(XServerTest):
         first = self.start_with_box(transcript, data_dirs=self.box.path("share"))
         try:
             dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
-            subprocess.run(["xdotool", "windowfocus", "--sync", str(dialog), "key", "Return"],
-                           env=dict(os.environ, DISPLAY=self.display_name),
-                           capture_output=True, timeout=WAIT_SECONDS)
+
+            # The toolkit takes keys in the dialog only some time after it is
+            # mapped: Return is pressed again until the dialog has gone.
+            def press_return_and_see_it_gone():
+                try:
+                    subprocess.run(["xdotool", "windowfocus", "--sync", str(dialog),
+                                    "key", "Return"],
+                                   env=dict(os.environ, DISPLAY=self.display_name),
+                                   capture_output=True, timeout=PRESS_SECONDS)
+                    first.wait(timeout=PRESS_SECONDS)
+                except subprocess.TimeoutExpired:
+                    pass
+                return first.poll() is not None
+
+            wait_for(press_return_and_see_it_gone, "the dialog to close on Return")
             self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
         finally:
             if first.poll() is None:

@@ -442,6 +442,71 @@ TEST(ShellExecute, AnswersTheShellsErrorNumbers) {
       31);
 }
 
+// A file name or folder of `length` UTF-16 units: `base`, then a backslash
+// and as many `x` as make up the rest.
+std::wstring PathOfLength(const std::wstring& base, std::size_t length) {
+  return base + L"\\" + std::wstring(length - base.size() - 1, L'x');
+}
+
+TEST(ShellExecute, RefusesAFileNameTheShellCannotHoldWithoutCallingIt) {
+  Win32Platform platform;
+  const std::string drive = "C:\\";
+  for (const std::size_t length : {std::size_t{260}, std::size_t{1000}, std::size_t{5000}}) {
+    const std::string file = drive + std::string(length - drive.size() - 4, 'a') + ".EXE";
+    ASSERT_EQ(file.size(), length);
+    EXPECT_EQ(platform.ShellExecute(nullptr, file.c_str(), "", "C:", win::kSwShow), 2) << length;
+  }
+}
+
+TEST(ShellExecute, RefusesAFolderTheShellCannotHoldWithoutCallingIt) {
+  Win32Platform platform;
+  for (const std::size_t length : {std::size_t{260}, std::size_t{1000}, std::size_t{5000}}) {
+    const std::string directory = win32::FromWide(PathOfLength(L"C:", length));
+    const std::string file = directory + "\\SETUP.EXE";
+    EXPECT_EQ(platform.ShellExecute(nullptr, file.c_str(), "", directory.c_str(), win::kSwShow), 3)
+        << length;
+    EXPECT_EQ(platform.ShellExecute(nullptr, "SETUP.EXE", "", directory.c_str(), win::kSwShow), 3)
+        << length;
+  }
+}
+
+// The limit counts UTF-16 units, the terminator left out: 259 are held. A
+// file that has no program for its type tells a call of the shell (31) from
+// a refusal (2 or 3). Wine's shell finds no file whose name is longer than
+// 255 units, so the file that shows the shell called is of that length; a
+// folder that does not exist is no error to it beside a whole file name,
+// so the folder is shown at 259.
+TEST(ShellExecute, NamesJustUnderTheLimitGoToTheShell) {
+  Win32Platform platform;
+  TemporaryFolder folder;
+  // 表示 and letters: two bytes each in code page 932, one unit each in
+  // UTF-16.
+  const std::wstring subfolder = folder.File(L"\x8868\x793A" + std::wstring(20, L'd'));
+  ASSERT_NE(CreateDirectoryW(subfolder.c_str(), nullptr), FALSE);
+  const std::wstring found = PathOfLength(subfolder, 251) + L".XYZ";
+  const std::wstring tooLong = PathOfLength(subfolder, 256) + L".XYZ";
+  ASSERT_EQ(found.size(), 255u);
+  ASSERT_EQ(tooLong.size(), 260u);
+  const std::wstring extended = L"\\\\?\\";
+  WriteBytes(extended + found, "data");
+  WriteBytes(extended + tooLong, "data");
+  const std::string foundName = win32::FromWide(found);
+  const std::string heldFolder = win32::FromWide(PathOfLength(subfolder, 259));
+  ASSERT_GT(heldFolder.size(), 260u);
+
+  EXPECT_EQ(platform.ShellExecute(nullptr, foundName.c_str(), "", "", win::kSwShow), 31);
+  EXPECT_EQ(platform.ShellExecute(nullptr, win32::FromWide(tooLong).c_str(), "", "", win::kSwShow),
+            2);
+  EXPECT_EQ(platform.ShellExecute(nullptr, foundName.c_str(), "", heldFolder.c_str(), win::kSwShow),
+            31);
+  EXPECT_EQ(platform.ShellExecute(nullptr, foundName.c_str(), "", (heldFolder + "x").c_str(),
+                                  win::kSwShow),
+            3);
+  DeleteFileW((extended + found).c_str());
+  DeleteFileW((extended + tooLong).c_str());
+  RemoveDirectoryW(subfolder.c_str());
+}
+
 // --- services of the automation layer ----------------------------------------
 
 TEST(AutomationServices, AppendLineAddsWholeLinesAndNeverTruncates) {

@@ -30,6 +30,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
 from scenario_table import comparable, is_recorder, names, scenario_for
+from scenarios import launch, refused
 
 WINE_RUN = os.environ.get("NVKEYCTL_WINE_RUN", "")
 PREFIX = os.environ.get("NVKEYCTL_WINE_PREFIX", "")
@@ -240,6 +241,34 @@ class Unattended(unittest.TestCase):
         self.assertEqual(read_transcript(first_transcript), box(48, TEXT_1024) + EXIT)
 
 
+    def test_names_the_shell_cannot_hold_are_refused_as_missing(self):
+        exe = self.rig.install()
+        folder = windows_path(self.rig.folder)
+        # A file name of 1000 or 5000 units in a folder that is held: 2.
+        for length in (1000, 5000):
+            with self.subTest(file_name=length):
+                name = folder + "\\" + "a" * (length - len(folder) - 5) + ".exe"
+                self.assertEqual(len(name), length)
+                self.assertEqual(self.rig.run('"%s" /i%s' % (exe, name)),
+                                 refused(name, "", folder, 2))
+        # A program that exists in a folder of more than 259 units: 3, and
+        # it is not started.
+        deep = self.rig.add_recorder("/".join(["d" * 200] * 5) + "/setup.exe")
+        self.assertEqual(self.rig.run('"%s" /i%s' % (exe, deep)),
+                         refused(deep, "", deep.rsplit("\\", 1)[0], 3))
+        self.assertFalse(os.path.exists(os.path.join(self.rig.root, "record.txt")))
+        # A program whose name is shorter than the limit is started.
+        # (Wine's shell itself finds no file whose name is longer than 255
+        # units.)
+        subfolder = "d" * 200
+        held = self.rig.add_recorder(
+            subfolder + "/" + "s" * (255 - len(folder + "\\" + subfolder + "\\.exe")) + ".exe")
+        self.assertEqual(len(held), 255)
+        self.assertEqual(comparable(self.rig.run('"%s" /i%s' % (exe, held))),
+                         comparable(launch(held, "", held.rsplit("\\", 1)[0], 33) + EXIT))
+        self.assertEqual(self.rig.record(),
+                         {"directory": held.rsplit("\\", 1)[0], "arguments": []})
+
     def release(self, process, go):
         """Lets a copy that waits for `go` end, should the test stop early."""
         if process.poll() is None:
@@ -263,6 +292,31 @@ def colour_histogram(png, left, top, right, bottom):
     return counts
 
 
+# The dialog colours that the program sets: a light grey face, black text.
+GREY = (192, 192, 192)
+BLACK = (0, 0, 0)
+
+
+def most_common(counts):
+    return max(counts, key=counts.get) if counts else None
+
+
+def top_colours(counts):
+    return sorted(counts.items(), key=lambda item: -item[1])[:5]
+
+
+def text_shade(colour):
+    """True for black, the face's grey, or a shade between the two, as the
+    smoothed edges of black text on the grey face are drawn."""
+    red, green, blue = colour
+    return red == green == blue and red <= GREY[0]
+
+
+def drawn_in_dialog_colours(face_colours, text_colours):
+    return (most_common(face_colours) == GREY and most_common(text_colours) == GREY
+            and BLACK in text_colours and all(text_shade(c) for c in text_colours))
+
+
 class OnDisplay(unittest.TestCase):
     """Real message boxes on the virtual display."""
 
@@ -272,11 +326,14 @@ class OnDisplay(unittest.TestCase):
         self.rig = Rig()
         self.addCleanup(self.rig.remove)
 
-    def press_ok(self, describe_only=False):
-        """Waits for the program's box; answers what press_ok.exe saw."""
+    def press_ok(self, describe_only=False, foreground=False):
+        """Waits for the program's box (and, with `foreground`, until it is
+        the foreground window); answers what press_ok.exe saw."""
         arguments = [WINE_RUN, PREFIX, os.path.join(HELPERS, "press_ok.exe")]
         if describe_only:
             arguments.append("--describe")
+        if foreground:
+            arguments.append("--foreground")
         result = subprocess.run(arguments + [TITLE], capture_output=True, timeout=RUN_TIMEOUT)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         return json.loads(result.stdout.decode("utf-8"))
@@ -296,19 +353,31 @@ class OnDisplay(unittest.TestCase):
         seen = self.press_ok(describe_only=True)
         self.assertEqual(seen["text"], TEXT_1024)
 
-        shot = os.path.join(self.rig.root, "screen.png")
-        subprocess.run(["import", "-display", display(), "-window", "root", shot], check=True)
-        # Inside the frame: the light grey face and black text; the 4-pixel
-        # margin leaves out the frame and the caption's edge.
+        # Inside the frame, the face; the 4-pixel margin leaves out the frame
+        # and the caption's edge. The text's own rectangle holds only the
+        # text and the face behind it.
         caption = 24
-        counts = colour_histogram(shot, seen["left"] + 4, seen["top"] + caption,
-                                  seen["right"] - 4, seen["bottom"] - 4)
-        total = sum(counts.values())
-        grey = counts.get((192, 192, 192), 0)
-        self.assertGreater(grey, total // 2, "box face not light grey: %r" % sorted(
-            counts.items(), key=lambda item: -item[1])[:5])
-        dark = sum(count for (r, g, b), count in counts.items() if max(r, g, b) < 64)
-        self.assertGreater(dark, 20, "no black text in the box")
+        face = (seen["left"] + 4, seen["top"] + caption, seen["right"] - 4, seen["bottom"] - 4)
+        text = (seen["textLeft"], seen["textTop"], seen["textRight"], seen["textBottom"])
+        shot = os.path.join(self.rig.root, "screen.png")
+        # A box is drawn some time after it is shown: the screen is looked at
+        # again until it shows the box drawn, or the wait ends.
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while True:
+            subprocess.run(["import", "-display", display(), "-window", "root", shot], check=True)
+            face_colours = colour_histogram(shot, *face)
+            text_colours = colour_histogram(shot, *text)
+            if drawn_in_dialog_colours(face_colours, text_colours) or \
+                    time.monotonic() > deadline:
+                break
+            time.sleep(POLL)
+        self.assertEqual(most_common(face_colours), GREY, "box face not light grey: %r"
+                         % top_colours(face_colours))
+        self.assertEqual(most_common(text_colours), GREY, "text not on light grey: %r"
+                         % top_colours(text_colours))
+        self.assertIn(BLACK, text_colours, "no black text: %r" % top_colours(text_colours))
+        self.assertEqual([colour for colour in text_colours if not text_shade(colour)], [],
+                         "text in other colours than black on light grey")
         if os.environ.get("NVKEYCTL_SCREENSHOT"):
             margin = 24
             subprocess.run(
@@ -332,7 +401,7 @@ class OnDisplay(unittest.TestCase):
         self.assertEqual(self.rig.run('"%s" /z' % exe),
                          [{"event": "beep", "type": 48},
                           {"event": "activate", "title": TITLE}] + EXIT)
-        self.assertTrue(self.press_ok()["foreground"])
+        self.assertTrue(self.press_ok(foreground=True)["foreground"])
         self.rig.finish(first)
         self.assertEqual(read_transcript(first_transcript), box(48, TEXT_1024) + EXIT)
 
