@@ -83,7 +83,11 @@ STREAMS_RECORDER = """#!/bin/sh
 out="$0.streams"
 fds="$(for n in 0 1 2; do echo "$n $(readlink /proc/$$/fd/$n)"; done)"
 printf '%s\\n' "$fds" > "$out.fds"
-grep '^Sig' /proc/$$/status > "$out.signals"
+# Read by the shell itself: a child such as grep could see the shell in the
+# middle of starting it, with every signal blocked for that moment.
+while read -r field value; do
+  case "$field" in Sig*) echo "$field $value" ;; esac
+done < /proc/$$/status > "$out.signals"
 : > "$out"
 """
 SIGPIPE_BIT = 1 << (13 - 1)
