@@ -16,7 +16,14 @@ WINEDLLOVERRIDES="mscoree,mshtml="
 LC_ALL=ja_JP.UTF-8
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES LC_ALL
 unset DISPLAY WAYLAND_DISPLAY
-wine=${NVKEYCTL_WINE:-wine}
+# The 64-bit loader itself where it is installed (as tests/win32/wine-run.sh).
+if [ -x /usr/lib/wine/wine64 ]; then
+  wine=${NVKEYCTL_WINE:-/usr/lib/wine/wine64}
+else
+  wine=${NVKEYCTL_WINE:-wine}
+fi
+WINELOADER=$wine
+export WINELOADER
 
 ready=$prefix/.nvkeyctl-ready
 if [ ! -e "$ready" ]; then

@@ -16,8 +16,16 @@ WINEPREFIX=$prefix
 WINEDEBUG=${NVKEYCTL_WINEDEBUG:--all}
 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-# The "wine" package's commands, else the loader and server of wine64 itself.
-wine=${NVKEYCTL_WINE:-$(command -v wine || echo /usr/lib/wine/wine64)}
+# The 64-bit loader itself where it is installed: Debian's "wine" command
+# picks the 32-bit loader whenever wine32 is installed too, and that loader
+# cannot start a 64-bit prefix.
+if [ -x /usr/lib/wine/wine64 ]; then
+  wine=${NVKEYCTL_WINE:-/usr/lib/wine/wine64}
+else
+  wine=${NVKEYCTL_WINE:-wine}
+fi
+WINELOADER=$wine
+export WINELOADER
 wineserver=${NVKEYCTL_WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
 
 ready=$prefix/.nvkeyctl-ready
