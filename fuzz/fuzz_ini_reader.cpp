@@ -119,11 +119,7 @@ void CheckAgainstPlainWalk(const ini::ProfileText& profile, std::string_view sec
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const ProfileInput input(data, size);
-  const std::string& section = input.section;
-  const std::string& entry = input.entry;
-  const std::string& value = input.value;
-  const std::string_view file = input.file;
+  const auto [section, entry, value, file] = ProfileInput(data, size);
 
   const ini::ProfileText profile(file);
   const std::string_view text = profile.text();

@@ -13,6 +13,7 @@
 
 #include "platform/win32/cp932_text.h"
 #include "res/string_table.h"
+#include "tests/win32/test_files.h"
 
 namespace {
 
@@ -52,20 +53,6 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
   DWORD written = 0;
   WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
-}
-
-std::string ReadBytes(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string bytes;
-  char chunk[4096];
-  DWORD read = 0;
-  while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) != FALSE && read > 0) {
-    bytes.append(chunk, read);
-  }
-  CloseHandle(file);
-  return bytes;
 }
 
 // UTF-16LE with its byte-order mark: the profile functions read and write
@@ -257,7 +244,7 @@ TEST_F(PrivateProfile, WritesAndDeletesEntries) {
   EXPECT_STREQ(buffer, "gone");
 
   // The file stays UTF-16 and holds the new value as itself.
-  const std::string bytes = ReadBytes(widePath_);
+  const std::string bytes = test_files::ReadBytes(widePath_).value_or("");
   EXPECT_NE(bytes.find(Utf16File(L"New=\x30BB\x30C3\x30C8").substr(2)), std::string::npos);
 }
 
@@ -517,7 +504,8 @@ TEST(AutomationServices, AppendLineAddsWholeLinesAndNeverTruncates) {
   EXPECT_TRUE(platform.AppendLine(path, "{\"text\":\"表示\"}"));
   EXPECT_TRUE(platform.FileExists(path));
   EXPECT_TRUE(platform.AppendLine(path, "second"));
-  EXPECT_EQ(ReadBytes(win32::Utf8ToWide(path)), "{\"text\":\"表示\"}\nsecond\n");
+  EXPECT_EQ(test_files::ReadBytes(win32::Utf8ToWide(path)).value_or(""),
+            "{\"text\":\"表示\"}\nsecond\n");
   EXPECT_FALSE(platform.AppendLine(win32::WideToUtf8(folder.File(L"no\\such\\dir")), "x"));
 }
 

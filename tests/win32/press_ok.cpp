@@ -17,21 +17,13 @@
 #include <cstdio>
 #include <string>
 
+#include "test_files.h"
+
 namespace {
 constexpr int kGiveUpMilliseconds = 60000;
 constexpr int kPollMilliseconds = 100;
 // The control id of a message box's text in Windows and in Wine.
 constexpr int kMessageBoxTextId = 0xFFFF;
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), length,
-                      nullptr, nullptr);
-  return narrow;
-}
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -98,8 +90,8 @@ int wmain(int argc, wchar_t** argv) {
       "{\"text\":%s,\"left\":%ld,\"top\":%ld,\"right\":%ld,\"bottom\":%ld,"
       "\"textLeft\":%ld,\"textTop\":%ld,\"textRight\":%ld,\"textBottom\":%ld,"
       "\"foreground\":%s}\n",
-      JsonString(Utf8(text)).c_str(), area.left, area.top, area.right, area.bottom, textArea.left,
-      textArea.top, textArea.right, textArea.bottom, foreground ? "true" : "false");
+      JsonString(test_files::Utf8(text)).c_str(), area.left, area.top, area.right, area.bottom,
+      textArea.left, textArea.top, textArea.right, textArea.bottom, foreground ? "true" : "false");
   std::fflush(stdout);
   if (!describeOnly) PostMessageW(box, WM_COMMAND, IDOK, 0);
   return 0;

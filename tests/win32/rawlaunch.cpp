@@ -10,20 +10,15 @@
 #include <cstdio>
 #include <string>
 
+#include "test_files.h"
+
 namespace {
 constexpr int kNotStarted = 255;
 
 bool ReadUtf8File(const wchar_t* path, std::wstring& text) {
-  const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::string bytes;
-  char chunk[4096];
-  DWORD read = 0;
-  while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) != FALSE && read > 0) {
-    bytes.append(chunk, read);
-  }
-  CloseHandle(file);
+  const std::optional<std::string> contents = test_files::ReadBytes(path);
+  if (!contents) return false;
+  const std::string& bytes = *contents;
   const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
                                          static_cast<int>(bytes.size()), nullptr, 0);
   if (length < 0 || (length == 0 && !bytes.empty())) return false;

@@ -10,17 +10,9 @@
 
 #include <string>
 
-namespace {
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), length,
-                      nullptr, nullptr);
-  return narrow;
-}
-}  // namespace
+#include "test_files.h"
+
+namespace {}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t target[MAX_PATH * 4];
@@ -29,11 +21,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   wchar_t directory[MAX_PATH * 4];
   const DWORD directoryLength = GetCurrentDirectoryW(MAX_PATH * 4, directory);
-  std::string record = "directory=" + Utf8(std::wstring(directory, directoryLength)) + "\n";
+  std::string record =
+      "directory=" + test_files::Utf8(std::wstring(directory, directoryLength)) + "\n";
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   for (int i = 1; arguments != nullptr && i < count; ++i) {
-    record += "argument=" + Utf8(arguments[i]) + "\n";
+    record += "argument=" + test_files::Utf8(arguments[i]) + "\n";
   }
   LocalFree(arguments);
 
