@@ -25,15 +25,6 @@ constexpr const char* kOriginal = "; kept\r\n[S]\r\nk=1\r\n";
 // Named as a writer names its new file: "." profile "." process "." count.
 const char* const kLeftovers[] = {".profile.ini.4194304.0", ".profile.ini.17.12"};
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& file : fs::directory_iterator(folder)) {
-    names.push_back(file.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct LeftoverCase {
   const char* what;
   std::optional<std::string> before;  // nullopt: no profile

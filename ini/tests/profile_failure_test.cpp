@@ -23,16 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kOriginal = "; kept\r\n[S]\r\nk=1\r\n";
 
-// The folder's names, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& file : fs::directory_iterator(folder)) {
-    names.push_back(file.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct Obstacle {
   const char* what;
   const char* path;  // inside the folder, which holds plain.ini (kOriginal)
