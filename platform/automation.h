@@ -37,6 +37,8 @@ class AutomatedPlatform : public ForwardingPlatform {
 
  private:
   void Transcribe(const JsonLine& line);
+  // The box as the tty mode shows it.
+  std::uint16_t TerminalBox(const char* text, const char* caption, std::uint16_t type);
   // A code page 932 text (null: empty) as UTF-8.
   std::string Utf8(const char* cp932);
 
