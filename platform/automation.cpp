@@ -141,28 +141,37 @@ std::uint16_t AutomatedPlatform::MessageBox(const char* text, const char* captio
 
 std::uint16_t AutomatedPlatform::Show(const char* text, const char* caption, std::uint16_t type) {
   switch (Mode()) {
-    case BoxMode::gui:
-      return system_.MessageBox(text, caption, type);
-    case BoxMode::tty: {
-      std::string shown = Utf8(caption);
-      shown += " [";
-      shown += IconWords(type);
-      shown += "]\n";
-      shown += Utf8(text);
-      shown += "\n";
-      shown = TerminalText(shown);
-      const bool wait = system_.InputIsTerminal();
-      if (wait) shown += "[OK: press Enter] ";
-      system_.WriteError(shown);
-      if (wait) system_.WaitForEnter();
-      return win::kIdOk;
+    case BoxMode::gui: {
+      const std::uint16_t answer = system_.MessageBox(text, caption, type);
+      if (answer != 0 || system_.DisplayAvailable()) return answer;
+      // The display went away: this box and the rest are shown as in tty mode.
+      mode_ = BoxMode::tty;
+      return TerminalBox(text, caption, type);
     }
+    case BoxMode::tty:
+      return TerminalBox(text, caption, type);
     case BoxMode::file:
       while (!system_.FileExists(boxFile_)) system_.Sleep(kBoxFilePollMilliseconds);
       return win::kIdOk;
     default:
       return win::kIdOk;
   }
+}
+
+std::uint16_t AutomatedPlatform::TerminalBox(const char* text, const char* caption,
+                                             std::uint16_t type) {
+  std::string shown = Utf8(caption);
+  shown += " [";
+  shown += IconWords(type);
+  shown += "]\n";
+  shown += Utf8(text);
+  shown += "\n";
+  shown = TerminalText(shown);
+  const bool wait = system_.InputIsTerminal();
+  if (wait) shown += "[OK: press Enter] ";
+  system_.WriteError(shown);
+  if (wait) system_.WaitForEnter();
+  return win::kIdOk;
 }
 
 std::uint16_t AutomatedPlatform::ShellExecute(const char* operation, const char* file,

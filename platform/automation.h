@@ -43,6 +43,8 @@ class AutomatedPlatform : public ForwardingPlatform {
   // A system-modal box is the fatal report, which comes when memory may have
   // run out: the reserve is given back so that its lines can still be made.
   void ReleaseReserveFor(std::uint16_t type);
+  // The box as the tty mode shows it.
+  std::uint16_t TerminalBox(const char* text, const char* caption, std::uint16_t type);
   // A code page 932 text (null: empty) as UTF-8.
   std::string Utf8(const char* cp932);
 

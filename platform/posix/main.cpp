@@ -3,11 +3,16 @@
 
 #include "app/fatal_texts.h"
 #include "app/run_program.h"
+#include "platform/posix/desktop/box_process.h"
 #include "platform/posix/memory_report.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/standard_streams.h"
 
 int main(int argc, char** argv) {
+  // Started by a run of ours to show its message boxes (box_process.h).
+  if (const int socket = desktop::MessageBoxHelperSocket(); socket >= 0) {
+    desktop::ServeMessageBoxes(socket);
+  }
   posix::PrepareStandardStreams();
   try {
     PosixPlatform system(argc, argv);

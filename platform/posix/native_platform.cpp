@@ -30,6 +30,7 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
 
   const std::optional<std::string> executable = posix::ExecutableRealPath();
   if (executable) {
+    executable_ = *executable;
     modulePath_ = posix::DosModulePath(*executable, codeset_);
     // The lock is taken at once and held until the process ends. Where no
     // safe place for it can be had, no previous instance can be told.

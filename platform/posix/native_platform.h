@@ -14,7 +14,7 @@
 
 #include "platform/platform_operations.h"
 #include "platform/posix/codeset.h"
-#include "platform/posix/desktop/gtk_message_box.h"
+#include "platform/posix/desktop/box_process.h"
 #include "platform/posix/desktop/x11_windows.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/system_platform.h"
@@ -43,11 +43,12 @@ class PosixPlatform : public SystemPlatform {
   posix::Codeset codeset_ = posix::Codeset::OfLocale();
   std::optional<std::string> commandLine_;
   std::optional<std::string> modulePath_;  // code page 932, DOS form
+  std::string executable_;                 // native, for the box helper
   posix::InstanceLock lock_;
   bool lockTried_ = false;
   bool previousInstance_ = false;
   desktop::X11Windows windows_;
-  desktop::GtkMessageBoxes boxes_;
+  desktop::MessageBoxProcess boxes_;
   Rgb dialogBackground_{192, 192, 192};
   Rgb dialogText_{0, 0, 0};
   std::string soundPlayer_;

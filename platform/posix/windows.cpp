@@ -31,7 +31,7 @@ bool PlayDesktopSound(const std::string& player, std::uint16_t type) {
 
 WindowHandle PosixPlatform::FindWindow(const char* title) {
   // Without a display there is nothing to find, nor any title to convert.
-  if (title == nullptr || !windows_.Available()) return 0;
+  if (title == nullptr || !DisplayAvailable()) return 0;
   return windows_.Find(posix::Cp932ToUtf8(title));
 }
 
@@ -52,11 +52,15 @@ void PosixPlatform::SetDialogColours(Rgb background, Rgb text) {
 
 bool PosixPlatform::BoxesReady() {
   // Boxes go on the X display when there is one, so that another copy's
-  // window search finds them; a Wayland-only session gets them there.
-  return boxes_.Ready(windows_.Available());
+  // window search finds them; a Wayland-only session gets them there. An
+  // X display that does not answer is not tried.
+  if (boxes_.Gone() || executable_.empty()) return false;
+  return boxes_.Ready(executable_, windows_.Available(), windows_.Silent());
 }
 
 bool PosixPlatform::DisplayAvailable() {
+  // A display that went away during the run does not come back for it.
+  if (boxes_.Gone()) return false;
   if (windows_.Available()) return true;
   return IsSet("WAYLAND_DISPLAY") && BoxesReady();
 }
@@ -74,8 +78,18 @@ void PosixPlatform::MessageBeep(std::uint16_t type) {
 std::uint16_t PosixPlatform::MessageBox(const char* text, const char* caption, std::uint16_t type) {
   const std::string captionText = posix::Cp932ToUtf8(caption != nullptr ? caption : "");
   const std::string bodyText = posix::Cp932ToUtf8(text != nullptr ? text : "");
-  if (BoxesReady() && boxes_.Show(captionText, bodyText, type, dialogBackground_, dialogText_)) {
-    return win::kIdOk;
+  if (BoxesReady()) {
+    switch (boxes_.Show(captionText, bodyText, type, dialogBackground_, dialogText_)) {
+      case desktop::MessageBoxProcess::Outcome::shown:
+        return win::kIdOk;
+      case desktop::MessageBoxProcess::Outcome::displayGone:
+        // Not shown: the caller learns from DisplayAvailable that the
+        // display went, and shows the box where it can.
+        windows_.Forget();
+        return 0;
+      case desktop::MessageBoxProcess::Outcome::notShown:
+        break;
+    }
   }
   // No toolkit or no display after all: the box is not lost, it is written
   // where the user of a terminal sees it.

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "platform/posix/desktop/display_probe.h"
 #include "platform/posix/desktop/x11_library.h"
 
 namespace desktop {
 namespace {
 
 constexpr int kFrameSearchDepth = 4;
+constexpr int kDisplayAnswerMilliseconds = 2000;
 constexpr long kActivationFromPager = 2;  // _NET_ACTIVE_WINDOW source: a tool acting for the user
 constexpr int kSwHide = 0;
 constexpr int kSwShowMinimized = 2;
@@ -17,6 +19,28 @@ constexpr int kSwShowMinNoActive = 7;
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// A lost connection is not the end of the run: Xlib's own handlers would
+// end the process. These mark the display lost and return; from then on
+// Xlib answers every call on it without a reply.
+int QuietIoError(Display*) { return 0; }
+void MarkLost(Display*, void* lost) { *static_cast<bool*>(lost) = true; }
+
+using IoErrorExitHandler = void (*)(Display*, void*);
+using SetIoErrorExitHandler = void (*)(Display*, IoErrorExitHandler, void*);
+
+// libX11 1.7 and later let a program outlive its display; older ones do not
+// have the call.
+SetIoErrorExitHandler ExitHandlerSetter() {
+  static const SetIoErrorExitHandler setter = [] {
+    SetIoErrorExitHandler found = nullptr;
+    if (void* library = OpenLibrary(X11Library::kSoname)) {
+      ResolveFunction(library, "XSetIOErrorExitHandler", found);
+    }
+    return found;
+  }();
+  return setter;
+}
 
 // Makes X errors (a window that went away meanwhile) harmless while it lives.
 class ErrorTrap {
@@ -92,7 +116,10 @@ bool SameWindowTitle(std::string_view a, std::string_view b) {
 }
 
 X11Windows::~X11Windows() {
-  if (display_ != nullptr) x_->XCloseDisplay(display_);
+  if (display_ == nullptr) return;
+  // Without the exit handler, a display that has gone would end the process
+  // here; the kernel closes the connection at the exit anyway.
+  if (!lost_ || ExitHandlerSetter() != nullptr) x_->XCloseDisplay(display_);
 }
 
 bool X11Windows::Open() {
@@ -100,13 +127,31 @@ bool X11Windows::Open() {
   tried_ = true;
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return false;
+  // A server that takes the connection but never answers (stopped) is no
+  // display: Xlib would wait for its answer for ever.
+  if (ProbeDisplay(name, kDisplayAnswerMilliseconds) == DisplayProbe::silent) {
+    silent_ = true;
+    return false;
+  }
   x_ = LoadOnce<X11Library>();
   if (x_ == nullptr) return false;
   display_ = x_->XOpenDisplay(name);
-  return display_ != nullptr;
+  if (display_ == nullptr) return false;
+  if (const SetIoErrorExitHandler setExitHandler = ExitHandlerSetter()) {
+    x_->XSetIOErrorHandler(QuietIoError);
+    setExitHandler(display_, MarkLost, &lost_);
+  }
+  return true;
 }
 
-bool X11Windows::Available() { return Open(); }
+bool X11Windows::Available() { return Open() && !lost_; }
+
+bool X11Windows::Silent() {
+  Open();
+  return silent_;
+}
+
+void X11Windows::Forget() { lost_ = true; }
 
 unsigned long X11Windows::InternAtom(const char* name) {
   return x_->XInternAtom(display_, name, False);
@@ -196,7 +241,7 @@ std::string X11Windows::Title(Id window) {
 }
 
 X11Windows::Id X11Windows::Find(std::string_view utf8Title) {
-  if (!Open()) return 0;
+  if (!Available()) return 0;
   ErrorTrap trap(*x_, display_);
   for (const Id window : TopLevelWindows()) {
     if (SameWindowTitle(Title(window), utf8Title)) return window;
@@ -205,7 +250,7 @@ X11Windows::Id X11Windows::Find(std::string_view utf8Title) {
 }
 
 X11Windows::Id X11Windows::LastActivePopup(Id window) {
-  if (window == 0 || !Open()) return window;
+  if (window == 0 || !Available()) return window;
   ErrorTrap trap(*x_, display_);
   for (const Id candidate : TopLevelWindows()) {
     if (candidate == window) continue;
@@ -246,7 +291,7 @@ bool X11Windows::WindowManagerRuns() {
 }
 
 void X11Windows::BringToTop(Id window) {
-  if (window == 0 || !Open()) return;
+  if (window == 0 || !Available()) return;
   ErrorTrap trap(*x_, display_);
   const Id frame = TopLevelAncestor(window);
   x_->XRaiseWindow(display_, frame);
@@ -272,7 +317,7 @@ void X11Windows::BringToTop(Id window) {
 }
 
 bool X11Windows::IsIconic(Id window) {
-  if (window == 0 || !Open()) return false;
+  if (window == 0 || !Available()) return false;
   ErrorTrap trap(*x_, display_);
   const auto wmState = InternAtom("WM_STATE");
   Property state(*x_, display_, window, wmState, wmState);
@@ -280,7 +325,7 @@ bool X11Windows::IsIconic(Id window) {
 }
 
 void X11Windows::Show(Id window, int command) {
-  if (window == 0 || !Open()) return;
+  if (window == 0 || !Available()) return;
   ErrorTrap trap(*x_, display_);
   const int screen = x_->XDefaultScreen(display_);
   switch (command) {
@@ -301,7 +346,7 @@ void X11Windows::Show(Id window, int command) {
 }
 
 bool X11Windows::Bell() {
-  if (!Open()) return false;
+  if (!Available()) return false;
   x_->XBell(display_, 0);
   x_->XFlush(display_);
   return true;

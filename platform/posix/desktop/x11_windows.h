@@ -32,9 +32,15 @@ class X11Windows {
   X11Windows(const X11Windows&) = delete;
   X11Windows& operator=(const X11Windows&) = delete;
 
-  // True when $DISPLAY names a display that opens. The connection is made
-  // once, at the first call of any operation, and kept for the run.
+  // True when $DISPLAY names a display that opens and answers within 2 s,
+  // and it has not gone away since. The connection is made once, at the
+  // first call of any operation, and kept for the run.
   bool Available();
+  // True when $DISPLAY names a display that took the connection but did not
+  // answer in time.
+  bool Silent();
+  // The display has gone away: no call touches it from now on.
+  void Forget();
 
   // The top-most top-level window titled `utf8Title`, or 0.
   Id Find(std::string_view utf8Title);
@@ -65,6 +71,8 @@ class X11Windows {
   const X11Library* x_ = nullptr;
   _XDisplay* display_ = nullptr;
   bool tried_ = false;
+  bool silent_ = false;
+  bool lost_ = false;
 };
 
 }  // namespace desktop

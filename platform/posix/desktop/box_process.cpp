@@ -1,0 +1,231 @@
+#include "platform/posix/desktop/box_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/desktop/gtk_message_box.h"
+
+extern char** environ;
+
+namespace desktop {
+namespace {
+
+constexpr const char* kHelperVariable = "NVKEYCTL_BOX_HELPER_SOCKET";
+constexpr int kHelperDescriptor = 3;
+constexpr std::uint32_t kLongestText = 1U << 20;
+
+// The first byte to the helper: how to reach the display.
+constexpr char kPreferX11 = 'X';
+constexpr char kAnyDisplay = 'D';
+constexpr char kWithoutX11 = 'W';
+// The helper's answers.
+constexpr char kReady = 'R';
+constexpr char kNotReady = 'N';
+constexpr char kDone = 'K';
+constexpr char kFailed = 'F';
+// The requests.
+constexpr char kBox = 'B';
+constexpr char kBeep = 'A';
+
+bool SendAll(int socket, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t sent = send(socket, bytes, size, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes += sent;
+    size -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+bool ReceiveAll(int socket, void* data, std::size_t size) {
+  char* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t got = recv(socket, bytes, size, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+void PutNumber(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+std::uint32_t GetNumber(const unsigned char* in) {
+  return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
+         static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
+}
+
+bool ReceiveText(int socket, std::uint32_t size, std::string* text) {
+  if (size > kLongestText) return false;
+  text->assign(size, '\0');
+  return size == 0 || ReceiveAll(socket, text->data(), size);
+}
+
+}  // namespace
+
+int MessageBoxHelperSocket() {
+  const char* value = std::getenv(kHelperVariable);
+  if (value == nullptr || std::strcmp(value, "3") != 0) return -1;
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (getsockopt(kHelperDescriptor, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return -1;
+  return kHelperDescriptor;
+}
+
+void ServeMessageBoxes(int socket) {
+  unsetenv(kHelperVariable);
+  fcntl(socket, F_SETFD, FD_CLOEXEC);
+  char start = 0;
+  if (!ReceiveAll(socket, &start, 1)) _exit(0);
+  if (start == kWithoutX11) unsetenv("DISPLAY");
+  GtkMessageBoxes boxes;
+  const bool ready = boxes.Ready(start == kPreferX11);
+  const char answer = ready ? kReady : kNotReady;
+  if (!SendAll(socket, &answer, 1) || !ready) _exit(0);
+  while (true) {
+    // kind, type (2), background (3), text colour (3), caption and text sizes (4 each)
+    unsigned char header[17];
+    if (!ReceiveAll(socket, header, sizeof header)) _exit(0);
+    char done = kDone;
+    if (header[0] == kBox) {
+      const auto type = static_cast<std::uint16_t>(header[1] | header[2] << 8);
+      const Rgb background{header[3], header[4], header[5]};
+      const Rgb foreground{header[6], header[7], header[8]};
+      std::string caption;
+      std::string text;
+      if (!ReceiveText(socket, GetNumber(header + 9), &caption) ||
+          !ReceiveText(socket, GetNumber(header + 13), &text)) {
+        _exit(0);
+      }
+      if (!boxes.Show(caption, text, type, background, foreground)) done = kFailed;
+    } else if (header[0] == kBeep) {
+      if (!boxes.Beep()) done = kFailed;
+    }
+    if (!SendAll(socket, &done, 1)) _exit(0);
+  }
+}
+
+MessageBoxProcess::~MessageBoxProcess() {
+  // The helper ends when it reads the end of its socket; it is not waited
+  // for, so a display that hangs it cannot hang this process.
+  if (socket_ >= 0) close(socket_);
+}
+
+bool MessageBoxProcess::Ready(const std::string& program, bool preferX11, bool avoidX11) {
+  if (tried_) return ready_;
+  tried_ = true;
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> variables;
+  const std::string marker = std::string(kHelperVariable) + "=" + std::to_string(kHelperDescriptor);
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, kHelperVariable, std::strlen(kHelperVariable)) == 0) continue;
+    variables.emplace_back(*entry);
+  }
+  variables.push_back(marker);
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  std::string name = program;
+  char* arguments[] = {name.data(), nullptr};
+  const pid_t parent = getpid();
+
+  const pid_t child = fork();
+  if (child == 0) {
+#ifdef __linux__
+    // The helper's box goes with this process, however it ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (getppid() != parent) _exit(127);
+    if (ends[1] == kHelperDescriptor) {
+      fcntl(kHelperDescriptor, F_SETFD, 0);
+    } else if (dup2(ends[1], kHelperDescriptor) != kHelperDescriptor) {
+      _exit(127);
+    }
+    execve(name.c_str(), arguments, environment.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  if (child < 0) {
+    close(ends[0]);
+    return false;
+  }
+  socket_ = ends[0];
+  helper_ = child;
+  const char start = avoidX11 ? kWithoutX11 : preferX11 ? kPreferX11 : kAnyDisplay;
+  char answer = 0;
+  ready_ = SendAll(socket_, &start, 1) && ReceiveAll(socket_, &answer, 1) && answer == kReady;
+  if (!ready_) {
+    close(socket_);
+    socket_ = -1;
+    waitpid(helper_, nullptr, 0);
+  }
+  return ready_;
+}
+
+char MessageBoxProcess::Ask(const std::string& request) {
+  char answer = 0;
+  if (SendAll(socket_, request.data(), request.size()) && ReceiveAll(socket_, &answer, 1)) {
+    return answer;
+  }
+  close(socket_);
+  socket_ = -1;
+  ready_ = false;
+  gone_ = true;
+  waitpid(helper_, nullptr, WNOHANG);
+  return 0;
+}
+
+MessageBoxProcess::Outcome MessageBoxProcess::Show(const std::string& caption,
+                                                   const std::string& text, std::uint16_t type,
+                                                   Rgb background, Rgb foreground) {
+  if (!ready_) return gone_ ? Outcome::displayGone : Outcome::notShown;
+  std::string request;
+  request += kBox;
+  request += static_cast<char>(type & 0xFF);
+  request += static_cast<char>(type >> 8);
+  for (const Rgb colour : {background, foreground}) {
+    request += static_cast<char>(colour.red);
+    request += static_cast<char>(colour.green);
+    request += static_cast<char>(colour.blue);
+  }
+  PutNumber(request, static_cast<std::uint32_t>(caption.size()));
+  PutNumber(request, static_cast<std::uint32_t>(text.size()));
+  request += caption;
+  request += text;
+  switch (Ask(request)) {
+    case kDone:
+      return Outcome::shown;
+    case 0:
+      return Outcome::displayGone;
+    default:
+      return Outcome::notShown;
+  }
+}
+
+bool MessageBoxProcess::Beep() {
+  if (!ready_) return false;
+  std::string request(17, '\0');
+  request[0] = kBeep;
+  return Ask(request) == kDone;
+}
+
+}  // namespace desktop

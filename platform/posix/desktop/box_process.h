@@ -1,0 +1,64 @@
+// Message boxes shown by a helper process of this program: the toolkit and
+// its connection to the display live there, so that a display that goes
+// away (the toolkit then ends its process) ends only the helper. The run
+// learns of it from the helper's end, and goes on without the display.
+//
+// The helper is this program again, started with its socket named in
+// kHelperVariable; it serves one box after another until the socket closes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace desktop {
+
+// The socket of a helper started by MessageBoxProcess, or -1 for an
+// ordinary run.
+int MessageBoxHelperSocket();
+
+// The helper's whole life: serves the boxes asked for on `socket`. Never
+// returns.
+[[noreturn]] void ServeMessageBoxes(int socket);
+
+class MessageBoxProcess {
+ public:
+  enum class Outcome { shown, notShown, displayGone };
+
+  MessageBoxProcess() = default;
+  ~MessageBoxProcess();
+  MessageBoxProcess(const MessageBoxProcess&) = delete;
+  MessageBoxProcess& operator=(const MessageBoxProcess&) = delete;
+
+  // Starts the helper (the executable file `program`) at the first call
+  // and answers whether its toolkit has a display. `preferX11`: use the X
+  // display even where a Wayland one is offered too; `avoidX11`: never try
+  // the X display (it does not answer).
+  bool Ready(const std::string& program, bool preferX11, bool avoidX11);
+
+  // Shows the box (UTF-8 texts) and waits until it is closed.
+  Outcome Show(const std::string& caption, const std::string& text, std::uint16_t type,
+               Rgb background, Rgb foreground);
+
+  // The display's bell through the toolkit; false when not ready.
+  bool Beep();
+
+  // True once the helper has ended while it was wanted: the display went.
+  bool Gone() const { return gone_; }
+
+ private:
+  // Sends `request` and waits for the one-byte answer; 0 when the helper
+  // has ended.
+  char Ask(const std::string& request);
+
+  int socket_ = -1;
+  pid_t helper_ = 0;
+  bool tried_ = false;
+  bool ready_ = false;
+  bool gone_ = false;
+};
+
+}  // namespace desktop
