@@ -13,6 +13,8 @@ constexpr int kBoxFilePollMilliseconds = 50;
 // conversions they go through.
 constexpr std::size_t kReserveBytes = 32 * 1024;
 constexpr std::uint16_t kSystemModal = 0x1000;
+// The launch line's last key, its number and the object's end.
+constexpr std::size_t kResultRoom = 32;
 
 const char* IconWords(std::uint16_t type) {
   switch (type & 0xF0) {
@@ -61,7 +63,7 @@ AutomatedPlatform::BoxMode AutomatedPlatform::Mode() {
 
 // Callers make a line only when there is a transcript to write it to: making
 // one converts its texts, which a run without a transcript has no need of.
-void AutomatedPlatform::Transcribe(const JsonLine& line) {
+void AutomatedPlatform::Transcribe(JsonLine& line) {
   if (transcript_) system_.AppendLine(*transcript_, line.Close());
 }
 
@@ -177,15 +179,20 @@ std::uint16_t AutomatedPlatform::TerminalBox(const char* text, const char* capti
 std::uint16_t AutomatedPlatform::ShellExecute(const char* operation, const char* file,
                                               const char* parameters, const char* directory,
                                               int showCommand) {
+  // The launch line is made before the shell is asked: once the program has
+  // started, only the shell's number is added, in room held for it, and the
+  // line is written without asking for memory.
+  std::optional<JsonLine> line;
+  if (transcript_) {
+    line.emplace("launch");
+    line->Text("file", Utf8(file))
+        .Text("parameters", Utf8(parameters))
+        .Text("directory", Utf8(directory))
+        .Number("show", showCommand)
+        .Reserve(kResultRoom);
+  }
   const std::uint16_t result =
       system_.ShellExecute(operation, file, parameters, directory, showCommand);
-  if (transcript_) {
-    Transcribe(JsonLine("launch")
-                   .Text("file", Utf8(file))
-                   .Text("parameters", Utf8(parameters))
-                   .Text("directory", Utf8(directory))
-                   .Number("show", showCommand)
-                   .Number("result", result));
-  }
+  if (line) Transcribe(line->Number("result", result));
   return result;
 }

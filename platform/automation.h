@@ -37,7 +37,7 @@ class AutomatedPlatform : public ForwardingPlatform {
   BoxMode Mode();
 
  private:
-  void Transcribe(const JsonLine& line);
+  void Transcribe(JsonLine& line);
   // Shows a box in the mode of the run.
   std::uint16_t Show(const char* text, const char* caption, std::uint16_t type);
   // A system-modal box is the fatal report, which comes when memory may have

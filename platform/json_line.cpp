@@ -1,5 +1,6 @@
 #include "platform/json_line.h"
 
+#include <charconv>
 #include <cstdio>
 
 std::string JsonEscape(std::string_view text) {
@@ -50,7 +51,9 @@ void JsonLine::Key(std::string_view key) {
 
 JsonLine& JsonLine::Number(std::string_view key, std::int64_t value) {
   Key(key);
-  line_.append(std::to_string(value));
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  line_.append(digits, static_cast<std::size_t>(written.ptr - digits));
   return *this;
 }
 
@@ -60,4 +63,15 @@ JsonLine& JsonLine::Text(std::string_view key, std::string_view utf8) {
   line_.append(JsonEscape(utf8));
   line_.push_back('"');
   return *this;
+}
+
+JsonLine& JsonLine::Reserve(std::size_t more) {
+  line_.reserve(line_.size() + more);
+  return *this;
+}
+
+const std::string& JsonLine::Close() {
+  if (!closed_) line_.push_back('}');
+  closed_ = true;
+  return line_;
 }

@@ -2,6 +2,7 @@
 // which they are added, with no line break inside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,11 +20,16 @@ class JsonLine {
   // `utf8` as a JSON string.
   JsonLine& Text(std::string_view key, std::string_view utf8);
 
-  // The whole object.
-  std::string Close() const { return line_ + "}"; }
+  // Room for `more` bytes after what the line holds, so that adding a
+  // number and closing the object need no memory.
+  JsonLine& Reserve(std::size_t more);
+
+  // Closes the object (once) and answers the whole line.
+  const std::string& Close();
 
  private:
   void Key(std::string_view key);
 
   std::string line_;
+  bool closed_ = false;
 };

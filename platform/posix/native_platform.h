@@ -53,4 +53,7 @@ class PosixPlatform : public SystemPlatform {
   Rgb dialogText_{0, 0, 0};
   std::string soundPlayer_;
   bool soundPlayerSought_ = false;
+  // The last transcript path that needed converting, and its native form.
+  std::string appendPath_;
+  std::string appendNative_;
 };

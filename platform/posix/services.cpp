@@ -1,6 +1,7 @@
 // PosixPlatform: the services of the automation layer (environment,
 // transcript file, terminal, waiting).
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,21 +30,32 @@ std::string PosixPlatform::NativeFromUtf8(const std::string& utf8) {
 }
 
 bool PosixPlatform::AppendLine(const std::string& path, const std::string& line) {
+  // Asks for no memory where the path needs no conversion: the launch line
+  // is written after the program has started, when nothing may fail.
+  const char* native = path.c_str();
+  if (!posix::IsAscii(path) && !codeset_.IsUtf8()) {
+    if (path != appendPath_) {
+      appendNative_ = NativeFromUtf8(path);
+      appendPath_ = path;
+    }
+    native = appendNative_.c_str();
+  }
   // Never waits: a FIFO without a reader does not open (ENXIO) and a full
   // pipe takes nothing (EAGAIN); a reader that has gone gives EPIPE, SIGPIPE
   // being ignored. In each case the line is lost and the run goes on.
-  const int descriptor = open(NativeFromUtf8(path).c_str(),
-                              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int descriptor = open(native, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (descriptor < 0) return false;
   // One write of the whole line: with O_APPEND, runs that share the file
   // never interleave inside a line. What a pipe does not take at once (a
   // short write) is lost with the rest of the line.
-  const std::string whole = line + "\n";
+  char lineFeed = '\n';
+  iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&lineFeed, 1}};
+  const auto size = static_cast<ssize_t>(line.size() + 1);
   ssize_t written = 0;
   do {
-    written = write(descriptor, whole.data(), whole.size());
+    written = writev(descriptor, parts, 2);
   } while (written < 0 && errno == EINTR);
-  const bool complete = written == static_cast<ssize_t>(whole.size());
+  const bool complete = written == size;
   return close(descriptor) == 0 && complete;
 }
 

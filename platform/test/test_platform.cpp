@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "cp932/cp932.h"
 #include "framework/allocation.h"
@@ -66,6 +67,7 @@ void TestPlatform::Record(const std::string& line) {
   log.push_back(line);
   const std::string kind = line.substr(0, line.find(' '));
   if (!failCall.empty() && kind == failCall && ++callCounts_[kind] == failOccurrence) {
+    if (failWithBadAlloc) throw std::bad_alloc();
     throw CException();
   }
 }

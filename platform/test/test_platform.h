@@ -9,7 +9,9 @@
 //
 // Faults: `FailAllocationAt(n)` makes the nth text allocation raise
 // CMemoryException; `failCall` makes the failOccurrence-th call of that kind
-// (the first word of its log line) raise a plain CException.
+// (the first word of its log line) raise a plain CException, or
+// std::bad_alloc when `failWithBadAlloc` is set (memory that ran out below
+// the program's own texts).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,7 @@ class TestPlatform : public Platform {
 
   std::string failCall;
   int failOccurrence = 1;
+  bool failWithBadAlloc = false;
   static void FailAllocationAt(std::uint32_t n);
 
   // --- the record --------------------------------------------------------------

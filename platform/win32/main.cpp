@@ -1,4 +1,6 @@
 // The Windows program's entry (GUI subsystem, wide start-up).
+#include <new>
+
 #include "app/run_program.h"
 #include "platform/win32/native_platform.h"
 #include "platform/win32/windows_api.h"
@@ -10,9 +12,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // a shell extension); it asks for a single-threaded apartment.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   int code = 0;
-  {
+  try {
     Win32Platform system;
     code = RunProgram(system);
+  } catch (std::bad_alloc&) {
+    // Memory ran out where the run could not report it (before the
+    // automation layer stood): nothing is shown, the run ends with 0.
+  } catch (...) {
+    // The same for any other failure there.
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return code;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/fatal_texts.h"
 #include "tests/whole_run.h"
 
@@ -123,5 +125,35 @@ INSTANTIATE_TEST_SUITE_P(Failures, RunFailure,
                                                        "module", 1, 0},
                                            FailureCase{"FrameworkErrorInTheShell", "shell", 1, 0}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Memory that runs out below the program's own texts, as a platform call's
+// std::bad_alloc, is memory exhaustion: one fatal box, nothing started after.
+class RunBadAlloc : public WholeRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RunBadAlloc, IsReportedOnceAsMemoryExhaustion) {
+  platform.failCall = GetParam();
+  platform.failWithBadAlloc = true;
+  EXPECT_EQ(Run("/z /uUSER.INI /iSETUP.EXE"), 0);
+  const auto seen = Seen();
+  ASSERT_GE(seen.size(), 2U);
+  const std::vector<std::string> last(seen.end() - 2, seen.end());
+  EXPECT_EQ(last, Box(4112, FatalText(fatal_kind::kOutOfMemory)));
+  const auto fatalBoxes = std::count_if(seen.begin(), seen.end(), [](const std::string& line) {
+    return line.rfind("box 4112 ", 0) == 0;
+  });
+  EXPECT_EQ(fatalBoxes, 1);
+  EXPECT_EQ(platform.log.back(), "quit 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(PlatformCalls, RunBadAlloc,
+                         ::testing::Values("find", "module", "box", "shell"),
+                         [](const auto& p) { return std::string(p.param); });
+
+TEST_F(TheRun, ABadAllocBeforeTheShellStartsNothing) {
+  platform.failCall = "module";
+  platform.failWithBadAlloc = true;
+  Run("/z /uUSER.INI /iSETUP.EXE");
+  EXPECT_TRUE(platform.Calls({"shell"}).empty());
+}
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 #include <vector>
 
+#include "app/fatal_texts.h"
 #include "app/run_program.h"
 #include "cp932/cp932.h"
 #include "platform/terminal_text.h"
@@ -55,6 +57,8 @@ class FakeSystem : public SystemPlatform {
   std::map<std::string, WindowHandle> windows;  // title (code page 932) -> handle
   std::uint16_t shellResult = 42;
   std::string commandLine;
+  int failConversionAt = 0;      // that ToUtf8 call (counting from 1) raises std::bad_alloc
+  std::string failWithBadAlloc;  // "module" or "shell": that call raises std::bad_alloc
 
   // --- the record --------------------------------------------------------------
   std::vector<std::string> calls;
@@ -67,7 +71,10 @@ class FakeSystem : public SystemPlatform {
   }
 
   // --- SystemPlatform ----------------------------------------------------------
-  std::string ToUtf8(std::string_view cp932) override { return FakeUtf8(cp932); }
+  std::string ToUtf8(std::string_view cp932) override {
+    if (++conversions_ == failConversionAt) throw std::bad_alloc();
+    return FakeUtf8(cp932);
+  }
   std::optional<std::string> Environment(const char* name) override {
     const auto found = environment.find(name);
     if (found == environment.end()) return std::nullopt;
@@ -103,6 +110,7 @@ class FakeSystem : public SystemPlatform {
     return count;
   }
   int GetModuleFileName(std::uint16_t, char* buffer, int size) override {
+    if (failWithBadAlloc == "module") throw std::bad_alloc();
     return LoadInto("C:\\APP\\PROG.EXE", buffer, size);
   }
   std::uint16_t PreviousInstance() override { return 0; }
@@ -150,6 +158,7 @@ class FakeSystem : public SystemPlatform {
   }
   std::uint16_t ShellExecute(const char*, const char* file, const char* parameters,
                              const char* directory, int showCommand) override {
+    if (failWithBadAlloc == "shell") throw std::bad_alloc();
     calls.push_back(std::string("shell ") + file + "|" + (parameters ? parameters : "<null>") +
                     "|" + (directory ? directory : "<null>") + "|" + std::to_string(showCommand));
     return shellResult;
@@ -164,6 +173,7 @@ class FakeSystem : public SystemPlatform {
     return count;
   }
   int existsCalls_ = 0;
+  int conversions_ = 0;
 };
 
 // The end line of a run with `code`; a fault-injection build adds the count
@@ -181,6 +191,13 @@ void ExpectExitLine(const std::string& line, int code) {
 const std::string kTitle = Table(57344);  // the application title, code page 932
 const std::string kTitleUtf8 =
     "NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97";
+// The transcript's lines of the memory fatal report.
+std::vector<std::string> FatalMemoryLines() {
+  return {R"({"event":"beep","type":4112})",
+          R"({"event":"box","type":4112,"caption":")" + kTitleUtf8 + R"(","text":")" +
+              JsonEscape(FakeUtf8(FatalText(fatal_kind::kOutOfMemory))) + R"("})"};
+}
+
 const std::string kText =
     "\x8F\x88\x97\x9D\n\"q\" \\ end";  // 処理, a line feed, quotes, a backslash
 
@@ -385,6 +402,58 @@ TEST(Transcript, AWholeRunEndsWithTheExitLine) {
   EXPECT_EQ(transcript[1], R"({"event":"box","type":48,"caption":")" + kTitleUtf8 +
                                R"(","text":")" + FakeUtf8(Table(1024)) + R"("})");
   ExpectExitLine(transcript[2], 0);
+}
+
+// A std::bad_alloc from a system call during the run is memory exhaustion:
+// one fatal box, the end line, and nothing started after it.
+TEST(MemoryExhaustion, ABadAllocFromASystemCallGivesOneFatalBoxAndStartsNothing) {
+  for (const char* call : {"module", "shell"}) {
+    SCOPED_TRACE(call);
+    FakeSystem system;
+    system.environment["NVKEYCTL_BOXES"] = "none";
+    system.environment["NVKEYCTL_TRANSCRIPT"] = "/run/transcript.jsonl";
+    system.commandLine = "/iSETUP.EXE";
+    system.failWithBadAlloc = call;
+    EXPECT_EQ(RunProgram(system), 0);
+    std::vector<std::string> transcript = system.Transcript();
+    ASSERT_EQ(transcript.size(), 3u);
+    ExpectExitLine(transcript.back(), 0);
+    transcript.pop_back();
+    EXPECT_EQ(transcript, FatalMemoryLines());
+    for (const std::string& line : system.calls) EXPECT_NE(line.rfind("shell ", 0), 0u) << line;
+  }
+}
+
+// A box whose own conversion runs out of memory gives the same, in the
+// transcript and on the terminal.
+TEST(MemoryExhaustion, ABadAllocInABoxsConversionGivesOneFatalBox) {
+  FakeSystem system;
+  system.environment["NVKEYCTL_BOXES"] = "none";
+  system.environment["NVKEYCTL_TRANSCRIPT"] = "/run/transcript.jsonl";
+  system.commandLine = "";  // message 1024
+  system.failConversionAt = 1;
+  EXPECT_EQ(RunProgram(system), 0);
+  std::vector<std::string> transcript = system.Transcript();
+  ASSERT_EQ(transcript.size(), 4u);
+  EXPECT_EQ(transcript[0], R"({"event":"beep","type":48})");
+  ExpectExitLine(transcript.back(), 0);
+  transcript.pop_back();
+  transcript.erase(transcript.begin());
+  EXPECT_EQ(transcript, FatalMemoryLines());
+
+  FakeSystem terminal;
+  terminal.environment["NVKEYCTL_BOXES"] = "tty";
+  terminal.commandLine = "";
+  terminal.failConversionAt = 1;
+  EXPECT_EQ(RunProgram(terminal), 0);
+  std::vector<std::string> shown;
+  for (const std::string& line : terminal.calls) {
+    if (line.rfind("stderr ", 0) == 0 && line != "stderr \a") shown.push_back(line);
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0],
+            "stderr " + TerminalText(kTitleUtf8 + " [stop]\n" +
+                                     FakeUtf8(FatalText(fatal_kind::kOutOfMemory)) + "\n"));
 }
 
 }  // namespace

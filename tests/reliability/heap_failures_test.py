@@ -11,7 +11,7 @@ once with N = C + 1 (past the last allocation, so nothing fails).
 Each failing run must go as the clean run went up to the failure, then show
 exactly one fatal box (memory exhaustion) and end: the end line, exit code 0.
 The installer records every start: it is started exactly by the runs whose
-transcript records the start.
+transcript records the start, so a start is never left without its line.
 """
 
 import concurrent.futures
@@ -41,6 +41,22 @@ SCENARIOS = [
 
 def launches(events):
     return [event for event in events if event["event"] == "launch"]
+
+
+def installers_running(catalog):
+    """True while a process runs a script of `catalog` (an installer started)."""
+    folders = {os.fsencode(catalog), os.fsencode(os.path.realpath(catalog))}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(os.path.join("/proc", entry, "cmdline"), "rb") as arguments:
+                words = arguments.read().split(b"\0")
+        except OSError:
+            continue
+        if any(os.path.dirname(word) in folders and word.endswith(b"setup.sh") for word in words):
+            return True
+    return False
 
 
 def read_lines(path):
@@ -99,30 +115,26 @@ class HeapFailureTest(unittest.TestCase):
         self.assertEqual(code, 0, stderr)
         self.assertEqual(events, clean)
 
-        # Nothing is started after the failure: every run that records the
-        # start started the installer, and any other that did failed between
-        # the start and its line (making and writing the launch line).
+        # Nothing is started after the failure, and every start has its
+        # line: the runs that started the installer are exactly those whose
+        # transcript records the start. Every run has ended, so every
+        # installer it started is running or done; once none is running,
+        # each has written its line.
         recorded = {"0"} | {str(n) for n in range(1, count + 2) if launches(results[n][2])}
-        at_start = [index for index, event in enumerate(clean) if event["event"] == "launch"]
-        window = {str(n) for n in range(1, count + 1)
-                  if at_start and len(results[n][2]) - 3 == at_start[0]}
-        unrecorded = 0
         if installer:
             deadline = time.monotonic() + 60
-            while time.monotonic() < deadline and len(read_lines(started)) < len(recorded):
+            while time.monotonic() < deadline and (installers_running(sandbox.catalog)
+                                                   or len(read_lines(started)) < len(recorded)):
                 time.sleep(0.05)
-            # Starts without their line come on top: wait for them a little.
             runs = [line.split()[1] for line in read_lines(started)]
             self.assertEqual(len(runs), len(set(runs)))
-            self.assertTrue(recorded <= set(runs), (recorded, runs))
-            self.assertTrue(set(runs) - recorded <= window, (runs, window))
-            unrecorded = len(set(runs) - recorded)
+            self.assertEqual(set(runs), recorded)
         else:
             self.assertFalse(os.path.exists(started))
         record_figure("heap failures, %s: %d allocation calls after main in the clean run; "
-                      "%d runs each failing one (%d of them after the launch line, %d between the "
-                      "start and its line), one fatal box each, exit 0; %.1f s with %d at a time"
-                      % (name, count, count, after_launch, unrecorded, seconds, workers))
+                      "%d runs each failing one (%d of them after the launch line), one fatal box "
+                      "each, exit 0, every start with its line; %.1f s with %d at a time"
+                      % (name, count, count, after_launch, seconds, workers))
 
     def test_every_allocation_fails_in_turn(self):
         for name, arguments, profile, installer in SCENARIOS:
