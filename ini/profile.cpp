@@ -70,7 +70,8 @@ int WriteString(const char* section, const char* entry, const char* value,
   if (section == nullptr || entry == nullptr || path.empty()) return 0;
   const std::optional<std::string> target = file::FollowLinks(path);
   if (!target) return 0;
-  if (path == SystemProfilePath() && !file::MakeFolders(*target)) return 0;
+  const std::string folder = ProfileFolder();
+  if (!folder.empty() && file::FolderOf(path) == folder && !file::MakeFolders(*target)) return 0;
 
   const std::optional<std::string_view> newValue =
       value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
@@ -113,5 +114,10 @@ int WriteString(const char* section, const char* entry, const char* value,
 }
 
 std::string SystemProfilePath() { return file::SystemProfilePath(); }
+
+std::string ProfileFolder() {
+  const std::string system = file::SystemProfilePath();
+  return system.empty() ? std::string() : file::FolderOf(system);
+}
 
 }  // namespace ini

@@ -40,4 +40,9 @@ int WriteString(const char* section, const char* entry, const char* value, const
 // database when HOME is unset). Its folder is made on the first write.
 std::string SystemProfilePath();
 
+// The folder that stands for the Windows directory: the system profile's
+// folder, where a private profile named without a folder lives; empty when
+// there is no home folder. A write to a profile in it makes it first.
+std::string ProfileFolder();
+
 }  // namespace ini

@@ -59,6 +59,19 @@ bool FitsInPath(const Text& drive, const Text& directory, const Text& baseName,
   return ComposedLength(drive, directory, baseName, extension) < PathHelper::kMaxPath;
 }
 
+// Bytes of the directory of `path` that SplitPath would find, before any cut:
+// from after the drive up to and including the last separator.
+std::int32_t WholeDirectoryLength(const Text& path) {
+  const std::int32_t length = path.GetLength();
+  const std::int32_t rest = length >= 2 && path.ByteAt(1) == ':' ? 2 : 0;
+  std::int32_t end = rest;
+  for (std::int32_t at = rest; at < length; at += CharacterSize(path, at)) {
+    const unsigned char byte = path.ByteAt(at);
+    if (!cp932::IsLeadByte(byte) && IsSeparator(byte)) end = at + 1;
+  }
+  return end - rest;
+}
+
 }  // namespace
 
 void PathHelper::CopyTextFrom(const TextHelper& source) { SetText(source); }
@@ -74,7 +87,9 @@ std::int16_t PathHelper::GetModulePath(std::uint16_t module) {
     char* buffer = path.GetBuffer(kMaxPath);
     const int written = CurrentPlatform().GetModuleFileName(module, buffer, kMaxPath);
     path.ReleaseBuffer(written > 0 ? -1 : 0);
-    if (written > 0 && !path.IsEmpty()) {
+    // A directory longer than a piece would be cut by SplitPath, and the cut
+    // names another folder: such a path counts as one that cannot be had.
+    if (written > 0 && !path.IsEmpty() && WholeDirectoryLength(path) <= kMaxPiece) {
       ReplaceText(path);
       cursor = -1;
       return 1;

@@ -36,7 +36,8 @@ class PathHelper : public TextHelper {
 
   const PathHelper& SetText(const Text& text);
   // The full path of the module's file (0: the program itself); 1, or 0
-  // with an empty text when it cannot be had.
+  // with an empty text when it cannot be had or its directory is longer
+  // than kMaxPiece bytes (a split would cut it into another folder's name).
   std::int16_t GetModulePath(std::uint16_t module);
   // The four pieces of the path; 0 (all empty) for an empty path.
   std::int16_t SplitPath(Text& drive, Text& directory, Text& baseName, Text& extension) const;

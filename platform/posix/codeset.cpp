@@ -3,15 +3,28 @@
 #include <strings.h>
 
 #include <clocale>
+#include <string>
 
 #include "platform/posix/cp932_text.h"
 
 namespace posix {
+namespace {
+
+// The names glibc and others give the C and POSIX locales' code set.
+bool IsPlainAscii(const std::string& name) {
+  return name == "ANSI_X3.4-1968" || strcasecmp(name.c_str(), "ASCII") == 0 ||
+         strcasecmp(name.c_str(), "US-ASCII") == 0;
+}
+
+}  // namespace
 
 const char* Codeset::Name() const {
   if (!name_) {
     std::setlocale(LC_ALL, "");
-    name_ = LocaleCodeset();
+    // A locale of plain ASCII reads and writes UTF-8, as current tools do:
+    // ASCII is the same bytes in both.
+    std::string name = LocaleCodeset();
+    name_ = IsPlainAscii(name) ? std::string(kUtf8) : std::move(name);
   }
   return name_->c_str();
 }

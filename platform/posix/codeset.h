@@ -19,7 +19,8 @@ class Codeset {
   Codeset(std::string name) : name_(std::move(name)) {}  // NOLINT(google-explicit-constructor)
 
   // The locale's encoding: the first Name() sets the locale from the
-  // environment (setlocale(LC_ALL, "")) and asks for its codeset.
+  // environment (setlocale(LC_ALL, "")) and asks for its codeset. A code set
+  // of plain ASCII (the C and POSIX locales) is taken as UTF-8.
   static Codeset OfLocale() { return Codeset(); }
 
   const char* Name() const;

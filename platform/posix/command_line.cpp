@@ -15,7 +15,14 @@ std::string JoinArguments(const std::vector<std::string_view>& arguments) {
 
 std::optional<std::string> CommandLineText(const std::vector<std::string_view>& arguments,
                                            const Codeset& codeset) {
-  std::optional<std::string> text = HeldAsCp932(JoinArguments(arguments), codeset);
+  std::optional<std::string> text;
+  try {
+    text = HeldAsCp932(JoinArguments(arguments), codeset);
+  } catch (NoConverter&) {
+    // Without a converter the text cannot be read: refused like one that
+    // cannot be held.
+    return std::nullopt;
+  }
   if (text && text->size() > kMaxCommandLineBytes) return std::nullopt;
   return text;
 }

@@ -21,7 +21,8 @@ std::string JoinArguments(const std::vector<std::string_view>& arguments);
 
 // The command-line text of `arguments` (bytes of encoding `codeset`) in code
 // page 932; nullopt when it cannot be held: bytes invalid in `codeset`, a
-// character code page 932 lacks, or more than kMaxCommandLineBytes bytes.
+// character code page 932 lacks, more than kMaxCommandLineBytes bytes, or
+// no converter from `codeset` on this system.
 std::optional<std::string> CommandLineText(const std::vector<std::string_view>& arguments,
                                            const Codeset& codeset);
 

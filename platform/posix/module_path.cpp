@@ -5,13 +5,29 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
+#include "cp932/cp932.h"
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/dos_path.h"
 
 namespace posix {
 namespace {
 constexpr const char* kOwnFile = "/proc/self/exe";
+// The longest module path, without its terminator, and the longest
+// directory part, as the program's own code holds them.
+constexpr std::size_t kMaxModulePath = 259;
+constexpr std::size_t kMaxDirectory = 255;
+
+// Bytes of the directory part of a DOS path: up to and including the last
+// backslash, walked by code page 932 characters.
+std::size_t DirectoryLength(std::string_view dosPath) {
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < dosPath.size(); at += cp932::CharacterLength(dosPath, at)) {
+    if (dosPath[at] == '\\') end = at + 1;  // a trail byte is stepped over
+  }
+  return end;
+}
 }  // namespace
 
 std::optional<std::string> ExecutableRealPath() {
@@ -38,7 +54,12 @@ std::optional<std::string> ExecutableRealPath() {
 std::optional<std::string> DosModulePath(const std::string& nativePath, const Codeset& codeset) {
   const std::optional<std::string> cp932 = HeldAsCp932(nativePath, codeset);
   if (!cp932) return std::nullopt;
-  return PosixToDosSeparators(*cp932);
+  std::optional<std::string> dos = PosixToDosSeparators(*cp932);
+  // Never cut: a cut path, or a cut directory, names another file.
+  if (dos && (dos->size() > kMaxModulePath || DirectoryLength(*dos) > kMaxDirectory)) {
+    return std::nullopt;
+  }
+  return dos;
 }
 
 }  // namespace posix

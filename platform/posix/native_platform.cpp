@@ -31,7 +31,13 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
   const std::optional<std::string> executable = posix::ExecutableRealPath();
   if (executable) {
     executable_ = *executable;
-    modulePath_ = posix::DosModulePath(*executable, codeset_);
+    try {
+      modulePath_ = posix::DosModulePath(*executable, codeset_);
+    } catch (posix::NoConverter&) {
+      // A failure, not an unknown path: the run's frame reports it when the
+      // path is asked for.
+      moduleUnconvertible_ = true;
+    }
     // The lock is taken at once and held until the process ends. Where no
     // safe place for it can be had, no previous instance can be told.
     if (const auto directory =
@@ -54,7 +60,9 @@ int PosixPlatform::GetModuleFileName(std::uint16_t module, char* buffer, int siz
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
   // This program has one module, its own file.
-  if (module != 0 || !modulePath_) return 0;
+  if (module != 0) return 0;
+  if (moduleUnconvertible_) throw posix::NoConverter();
+  if (!modulePath_) return 0;
   const std::size_t length = modulePath_->size();
   if (length + 1 > static_cast<std::size_t>(size)) return 0;  // never a cut path
   std::memcpy(buffer, modulePath_->c_str(), length + 1);

@@ -43,6 +43,7 @@ class PosixPlatform : public SystemPlatform {
   posix::Codeset codeset_ = posix::Codeset::OfLocale();
   std::optional<std::string> commandLine_;
   std::optional<std::string> modulePath_;  // code page 932, DOS form
+  bool moduleUnconvertible_ = false;       // no converter from the locale's encoding
   std::string executable_;                 // native, for the box helper
   posix::InstanceLock lock_;
   bool lockTried_ = false;

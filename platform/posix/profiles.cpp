@@ -3,9 +3,19 @@
 #include "platform/posix/dos_path.h"
 #include "platform/posix/native_platform.h"
 
+// A name without any folder is looked for where Windows looks for it, in
+// the folder that stands for the Windows directory; any other name is taken
+// as it stands, a relative one from the working directory.
 std::optional<std::string> PosixPlatform::ProfilePath(const char* dosPath) {
   if (dosPath == nullptr) return std::nullopt;
-  return posix::NativePath(dosPath, codeset_);
+  std::optional<std::string> path = posix::NativePath(dosPath, codeset_);
+  if (!path || path->empty() ||
+      posix::DosToPosixSeparators(dosPath).find('/') != std::string::npos) {
+    return path;
+  }
+  const std::string folder = ini::ProfileFolder();
+  if (folder.empty()) return std::nullopt;
+  return folder + "/" + *path;
 }
 
 // A path that names nothing here (a drive letter) is handed to the INI

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/posix/command_line.h"
 
 namespace {
@@ -47,6 +49,14 @@ TEST(HeldAsCp932, OnlyCharactersThatComeBackUnchangedAreHeld) {
       {"UTF-8", "\xED\xA0\x80", nullptr},  // an encoded surrogate
       {"EUC-JP", "\xA5\xBB\xA5\xC3\xA5\xC8", "\x83\x5A\x83\x62\x83\x67"},
       {"ANSI_X3.4-1968", "\xE3\x82\xBB", nullptr},
+      {"UTF-8", "\xE2\x91\xA0", "\x87\x40"},   // an NEC extension: circled digit one
+      {"UTF-8", "\xE2\x88\xB5", "\x81\xE6"},   // a character of two forms: the preferred one
+      {"UTF-8", "\xEF\xBD\xB1", "\xB1"},       // half-width katakana
+      {"UTF-8", "\xE3\x83\xBB", "\x81\x45"},   // KATAKANA MIDDLE DOT itself
+      {"UTF-8", "\xC2\x80", nullptr},          // a C1 control
+      {"UTF-8", "\xF0\x9F\x98\x80", nullptr},  // beyond the Basic Multilingual Plane
+      {"UTF-8", "\xC0\xAF", nullptr},          // an overlong form
+      {"UTF-8", "\xF4\x90\x80\x80", nullptr},  // above U+10FFFF
   };
   for (const Row& row : rows) {
     const auto held = posix::HeldAsCp932(row.text, row.codeset);
@@ -56,6 +66,49 @@ TEST(HeldAsCp932, OnlyCharactersThatComeBackUnchangedAreHeld) {
       EXPECT_EQ(held.value_or("<none>"), row.cp932) << row.codeset << ": " << row.text;
     }
   }
+}
+
+TEST(Cp932Tables, UnicodeAndCodePage932BothWaysWithoutAConverter) {
+  EXPECT_EQ(posix::Utf8ToCp932("a\xE8\xA1\xA8").value_or("<none>"), "a\x95\x5C");
+  EXPECT_EQ(posix::Cp932ToUtf8Exactly("a\x95\x5C").value_or("<none>"), "a\xE8\xA1\xA8");
+  EXPECT_FALSE(posix::Cp932ToUtf8Exactly("\x83").has_value());      // a lead byte alone
+  EXPECT_FALSE(posix::Cp932ToUtf8Exactly("\x85\x40").has_value());  // an unassigned pair
+  EXPECT_EQ(posix::Convert("\xE8\xA1\xA8", posix::kCp932, "utf8").value_or("<none>"), "\x95\x5C");
+  EXPECT_EQ(posix::Convert("\x95\x5C", "UTF-8", posix::kCp932).value_or("<none>"), "\xE8\xA1\xA8");
+  // Each assigned pair reads as a character that comes back as its
+  // preferred form.
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      const auto utf8 = posix::Cp932ToUtf8Exactly(pair);
+      if (!utf8) continue;
+      const auto back = posix::Utf8ToCp932(*utf8);
+      ASSERT_TRUE(back.has_value()) << lead << " " << trail;
+      EXPECT_EQ(posix::Cp932ToUtf8Exactly(*back), utf8);
+    }
+  }
+}
+
+TEST(Cp932Tables, AConverterThatCannotBeHadIsNoUnheldCharacter) {
+  EXPECT_THROW(posix::Convert("\xE8\xA1\xA8", posix::kCp932, "NO-SUCH-ENCODING"),
+               posix::NoConverter);
+  EXPECT_THROW(posix::HeldAsCp932("\xE8\xA1\xA8", "NO-SUCH-ENCODING"), posix::NoConverter);
+  // The command line is refused, as one that cannot be held.
+  using Arguments = std::vector<std::string_view>;
+  EXPECT_FALSE(posix::CommandLineText(Arguments{"/u\xE8\xA1\xA8"}, "NO-SUCH-ENCODING").has_value());
+  // ASCII needs no converter at all.
+  EXPECT_EQ(posix::CommandLineText(Arguments{"/z"}, "NO-SUCH-ENCODING").value_or("<none>"), "/z");
+}
+
+TEST(Codeset, APlainAsciiLocaleReadsUtf8) {
+  setenv("LC_ALL", "C", 1);
+  const posix::Codeset locale = posix::Codeset::OfLocale();
+  EXPECT_STREQ(locale.Name(), "UTF-8");
+  EXPECT_TRUE(locale.IsUtf8());
+  EXPECT_EQ(posix::CommandLineText({"/u\xE8\xA1\xA8"}, locale).value_or("<none>"), "/u\x95\x5C");
+  // Named outright, ASCII stays ASCII.
+  EXPECT_FALSE(posix::Codeset("ANSI_X3.4-1968").IsUtf8());
+  unsetenv("LC_ALL");
 }
 
 TEST(CommandLineText, TheArgumentsJoinedBySingleBlanks) {

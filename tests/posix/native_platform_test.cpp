@@ -82,6 +82,23 @@ TEST_F(PosixPlatformTest, TheModuleFileNameIsWholeOrNothing) {
   EXPECT_EQ(platform->GetModuleFileName(0, buffer.data(), 0), 0);
 }
 
+TEST_F(PosixPlatformTest, AModulePathIsNeverCut) {
+  const auto dos = [](const std::string& path) { return posix::DosModulePath(path, "UTF-8"); };
+  // A directory part of 255 bytes is whole; of 256 bytes it would be cut.
+  const std::string folder255 = "/" + std::string(253, 'a') + "/";
+  EXPECT_EQ(dos(folder255 + "n").value_or("<none>"), "\\" + std::string(253, 'a') + "\\n");
+  EXPECT_FALSE(dos("/" + std::string(254, 'a') + "/n").has_value());
+  // The directory is counted in code page 932 bytes: 85 kanji of three UTF-8
+  // bytes are 170 bytes of code page 932.
+  std::string kanji;
+  for (int i = 0; i < 85; ++i) kanji += "\xE8\xA1\xA8";
+  EXPECT_TRUE(dos("/" + kanji + "/" + std::string(80, 'b') + "/n").has_value());
+  // 259 bytes are held, 260 are not.
+  EXPECT_TRUE(dos("/a/" + std::string(256, 'n')).has_value());
+  EXPECT_FALSE(dos("/a/" + std::string(257, 'n')).has_value());
+  EXPECT_FALSE(dos("/a\\b/n").has_value());
+}
+
 TEST_F(PosixPlatformTest, ASecondPlatformSeesTheFirstOnesLock) {
   auto first = Make({});
   EXPECT_EQ(first->PreviousInstance(), 0);
@@ -120,6 +137,30 @@ TEST_F(PosixPlatformTest, ProfilesAreReachedThroughDosPaths) {
             4);
   EXPECT_STREQ(buffer, "none");
   EXPECT_EQ(platform->WritePrivateProfileString("SETTINGS", "Added", "yes", onDrive), 0);
+}
+
+// A name without a folder is read where Windows reads it, in the folder that
+// stands for the Windows directory, never from the working directory.
+TEST_F(PosixPlatformTest, ABareProfileNameIsReadFromTheSystemProfilesFolder) {
+  setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+  fs::create_directory(root_ + "/work");
+  std::ofstream(root_ + "/work/BARE.INI") << "[SETTINGS]\r\nNVKeyCtlDebug=1\r\n";
+  const fs::path working = fs::current_path();
+  fs::current_path(root_ + "/work");
+  auto platform = Make({});
+  EXPECT_EQ(platform->GetPrivateProfileInt("SETTINGS", "NVKeyCtlDebug", 0, "BARE.INI"), 0u);
+
+  // A write makes the folder, as the system profile's first write does.
+  EXPECT_EQ(platform->WritePrivateProfileString("SETTINGS", "NVKeyCtlDebug", "7", "BARE.INI"), 1);
+  EXPECT_TRUE(fs::exists(root_ + "/config/nvkeyctl/BARE.INI"));
+  EXPECT_EQ(platform->GetPrivateProfileInt("SETTINGS", "NVKeyCtlDebug", 0, "BARE.INI"), 7u);
+  // A relative name with a folder is the working directory's.
+  fs::create_directory(root_ + "/work/SUB");
+  std::ofstream(root_ + "/work/SUB/BARE.INI") << "[SETTINGS]\r\nNVKeyCtlDebug=3\r\n";
+  EXPECT_EQ(platform->GetPrivateProfileInt("SETTINGS", "NVKeyCtlDebug", 0, "SUB\\BARE.INI"), 3u);
+  EXPECT_EQ(platform->GetPrivateProfileInt("SETTINGS", "NVKeyCtlDebug", 0, ".\\BARE.INI"), 1u);
+  fs::current_path(working);
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(PosixPlatformTest, WithoutADisplayNoWindowIsFound) {

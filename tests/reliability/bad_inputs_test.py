@@ -62,7 +62,11 @@ ROWS = [
     ("installer missing", ["/imissing"], {}, MISSING),
     ("bytes invalid in UTF-8", [INVALID_UTF8], {}, [M1025]),
     ("U+00A5, no code page 932 form", ["/i\u00a5x"], {}, [M1025]),
-    ("non-ASCII in an ASCII locale", ["/i表"], {"LC_ALL": "C"}, [M1025]),
+    # An ASCII locale reads UTF-8, and refuses what code page 932 cannot hold.
+    ("non-ASCII (UTF-8) in an ASCII locale", ["/i表"], {"LC_ALL": "C"},
+     ["launch 2", m1049("表", 2)]),
+    ("U+00A5 in an ASCII locale", ["/i\u00a5x"], {"LC_ALL": "C"}, [M1025]),
+    ("bytes invalid in UTF-8 in an ASCII locale", [INVALID_UTF8], {"LC_ALL": "C"}, [M1025]),
     ("32767 bytes, the most held", ["/imissing", " " * 32757], {}, MISSING),
     ("32768 bytes", ["/imissing", " " * 32758], {}, [M1025]),
     ("installer line of 30000 bytes", ['/i"%s"' % LONG_FILE], {},

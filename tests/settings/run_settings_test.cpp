@@ -130,6 +130,27 @@ INSTANTIATE_TEST_SUITE_P(
         ResolutionCase{"", "/u\\DATA\\U.INI", "\\DATA\\U.INI"},
         ResolutionCase{"", "/uU.INI", "U.INI"}));
 
+// A program folder longer than a path piece would be cut into the name of
+// another folder: it counts as unknown, and the name is used unchanged.
+TEST_F(Settings, AModuleFolderThatAPieceCannotHoldCountsAsUnknown) {
+  // \\S\A...A\BCD\ is 258 bytes; cut to 255 it would name \\S\A...A\B.
+  const std::string folder = "\\\\S\\" + std::string(249, 'A') + "\\BCD\\";
+  ASSERT_EQ(folder.size(), 258U);
+  platform.modulePath = folder + "P";
+  Run("/z /uU.INI");
+  const auto seen = Seen();
+  ASSERT_EQ(seen.size(), 10U);
+  EXPECT_EQ(std::vector<std::string>(seen.begin() + 6, seen.begin() + 8),
+            Exclamation("[LOADPROF] Exe File Name = "));
+  EXPECT_EQ(std::vector<std::string>(seen.begin() + 8, seen.begin() + 10),
+            Information("[LOADPROF] User Profile Name = U.INI"));
+
+  platform.log.clear();
+  Run("/uU.INI");
+  EXPECT_EQ(platform.Calls({"profile-int"}),
+            (std::vector<std::string>{"profile-int SETTINGS|NVKeyCtlDebug|0|U.INI"}));
+}
+
 // Memory that runs out inside a stage: one fatal box, and when it came
 // before the shell was asked, nothing started.
 TEST_F(Settings, MemoryExhaustionAtEveryAllocationOfTheTraceRun) {

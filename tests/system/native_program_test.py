@@ -439,6 +439,140 @@ class UnattendedRunTest(unittest.TestCase):
                 wait_for(lambda: os.path.exists(script + ".streams"), "the started installer")
 
 
+TRACE_ON = "[SETTINGS]\r\nNVKeyCtlDebug=1\r\n"
+GCONV_FOLDER = "/usr/lib/x86_64-linux-gnu/gconv"
+
+
+def write_text(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as out:
+        out.write(text)
+
+
+def box_texts(events):
+    return [e["text"] for e in events if e["event"] == "box"]
+
+
+@unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")
+class FoldersAndLocalesTest(unittest.TestCase):
+    """Where profiles are read from, and texts in the locales users have."""
+
+    def setUp(self):
+        self.box = Sandbox()
+        # The real path: the program's own path is the one the system gives.
+        self.root = os.path.realpath(self.box.root)
+
+    def tearDown(self):
+        self.box.remove()
+
+    def copy_program(self, folder, name="nvkeyctl"):
+        os.makedirs(folder, exist_ok=True)
+        program = os.path.join(folder, name)
+        shutil.copy2(PROGRAM, program)
+        return program
+
+    def test_a_module_folder_longer_than_a_piece_is_not_cut_into_its_sibling(self):
+        # A directory part of 258 bytes; its first 255 bytes name the sibling
+        # folder "x" of "xyz".
+        parent = os.path.join(self.root, "p" * (258 - len(self.root) - len("//xyz/")))
+        folder = os.path.join(parent, "xyz")
+        self.assertEqual(len(folder) + 1, 258)
+        program = self.copy_program(folder, "n")
+        write_text(os.path.join(parent, "x", "norvella.ini"), TRACE_ON)
+        write_text(os.path.join(parent, "x", "USER.INI"), TRACE_ON)
+        for arguments in (["/imissing"], ["/uUSER.INI", "/imissing"]):
+            with self.subTest(arguments=arguments):
+                self.box.clear_transcript()
+                completed = self.box.run(arguments, program=program)
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(box_texts(self.box.events()), [message_1049("missing", 2)])
+        # In trace mode the module path shows as unknown.
+        self.box.clear_transcript()
+        self.box.run(["/z"], program=program)
+        self.assertIn("[LOADPROF] Exe File Name = ", box_texts(self.box.events()))
+        self.assertIn("[LOADPROF] User Profile Name = norvella.ini", box_texts(self.box.events()))
+
+    def test_a_bare_name_with_an_unknown_module_folder_reads_the_profile_folder(self):
+        # A backslash in a folder name: no DOS path holds it, so the module
+        # folder is unknown and the profile name is used unchanged.
+        program = self.copy_program(os.path.join(self.root, "odd\\folder"))
+        write_text(self.box.path("work", "norvella.ini"), TRACE_ON)
+        self.box.run(["/imissing"], program=program)
+        self.assertEqual(box_texts(self.box.events()), [message_1049("missing", 2)])
+
+        write_text(self.box.path("config", "nvkeyctl", "norvella.ini"), TRACE_ON)
+        self.box.clear_transcript()
+        self.box.run(["/imissing"], program=program)
+        self.assertEqual(box_texts(self.box.events())[0],
+                         "[LOADPROF] User Profile Name = norvella.ini")
+
+    def test_an_ascii_locale_starts_a_japanese_installer_path_with_its_arguments(self):
+        script = self.box.recorder("インストール", "セットアップ.sh")
+        parameters = "/S 表示 \"日本 語\""
+        completed = self.box.run(["/i" + quoted(dos(script) + " " + parameters)], LC_ALL="C")
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        events = self.box.events()
+        self.assertEqual([e["event"] for e in events], ["launch", "exit"], events)
+        self.assertEqual(events[0]["file"], dos(script))
+        self.assertEqual(events[0]["result"], 42)
+        wait_for(lambda: os.path.exists(script + ".record"), "the started script")
+        self.assertEqual(read_record(script)["argv"], ["/S", "表示", "日本 語"])
+
+    def test_an_ascii_locale_knows_a_japanese_module_folder(self):
+        folder = os.path.join(self.root, "カタログ")
+        program = self.copy_program(folder)
+        write_text(os.path.join(folder, "norvella.ini"), TRACE_ON)
+        self.box.run([" "], program=program, LC_ALL="C")
+        self.assertEqual(box_texts(self.box.events()),
+                         ["[LOADPROF] User Profile Name = " + dos(folder) + "\\norvella.ini"])
+
+    def run_without_converters(self, arguments, **environment):
+        """A run in a mount namespace where the converter modules' folder is
+        an empty one."""
+        empty = self.box.path("empty")
+        os.makedirs(empty, exist_ok=True)
+        hidden = f'mount --bind "$0" {GCONV_FOLDER} && exec "$@"'
+        return subprocess.run(
+            ["unshare", "-m", "/bin/sh", "-c", hidden, empty] + arguments,
+            cwd=self.box.path("work"), env=self.box.environment(**environment),
+            stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
+
+    @unittest.skipUnless(os.geteuid() == 0 and os.path.isdir(GCONV_FOLDER),
+                         "hiding the converter modules takes root and glibc's folder of them")
+    def test_without_converter_modules_the_texts_are_whole(self):
+        # The modules are hidden at all: iconv has no code page 932.
+        probe = self.run_without_converters(["iconv", "-f", "UTF-8", "-t", "CP932"])
+        self.assertNotEqual(probe.returncode, 0, probe.stderr)
+
+        script = self.box.recorder("インストール", "run.sh")
+        for locale in ("C.UTF-8", "C"):
+            with self.subTest(locale=locale):
+                for name in os.listdir(os.path.dirname(script)):
+                    if ".record" in name:
+                        os.unlink(os.path.join(os.path.dirname(script), name))
+                self.box.clear_transcript()
+                command_line = "/z /u表.INI /i" + quoted(dos(script) + " 引数")
+                completed = self.run_without_converters(
+                    [PROGRAM] + command_line.split(" ", 2), LC_ALL=locale)
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                events = self.box.events()
+                boxes = [e for e in events if e["event"] == "box"]
+                self.assertEqual(len(boxes), 7, events)
+                self.assertEqual({b["caption"] for b in boxes}, {TITLE})
+                self.assertEqual(boxes[0]["text"], "[CMDLINE] Command Line = " + command_line)
+                self.assertEqual(boxes[1]["text"], "[CMDLINE] User Profile Name = 表.INI")
+                self.assertFalse([b for b in boxes if "\ufffd" in b["text"]], boxes)
+                self.assertEqual(events[-2]["event"], "launch")
+                self.assertEqual(events[-2]["result"], 42)
+                wait_for(lambda: os.path.exists(script + ".record"), "the started script")
+                self.assertEqual(read_record(script)["argv"], ["引数"])
+
+        # A box on the terminal, in UTF-8 whatever the locale.
+        self.box.clear_transcript()
+        completed = self.run_without_converters([PROGRAM], boxes="tty", LC_ALL="C")
+        self.assertIn(f"{TITLE} [exclamation]\n{MESSAGE_1024}\n", completed.stderr.decode())
+
+
 @unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")
 class SecondCopyTest(unittest.TestCase):
     def setUp(self):

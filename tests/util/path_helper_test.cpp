@@ -197,6 +197,12 @@ TEST(PathHelperModule, ModulePathAndTheDirectoryAndDriveDerivedFromIt) {
       {"D:\\" + kTrail5C + "\\PROG.EXE", 1, "D:\\" + kTrail5C + "\\", "D:"},
       {path259, 1, "C:\\" + std::string(249, 'A') + "\\", "C:"},
       {path259 + "X", 0, "", ""},  // 260 bytes do not fit with the terminator
+      // A directory of 255 bytes is whole; of 256 or more it would be cut,
+      // and the module path counts as one that cannot be had.
+      {"C:\\" + std::string(253, 'A') + "\\P", 1, "C:\\" + std::string(253, 'A') + "\\", "C:"},
+      {"C:\\" + std::string(254, 'A') + "\\P", 0, "", ""},
+      {"\\" + std::string(253, 'A') + "\\P", 1, "\\" + std::string(253, 'A') + "\\", ""},
+      {"\\\\S\\" + std::string(251, 'A') + "\\BC\\P", 0, "", ""},
       {"", 0, "", ""},
   };
   for (const Case& c : cases) {
