@@ -3,12 +3,14 @@
 
 #include "app/fatal_texts.h"
 #include "app/run_program.h"
+#include "platform/posix/information_request.h"
 #include "platform/posix/memory_report.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/standard_streams.h"
 
 int main(int argc, char** argv) {
   posix::PrepareStandardStreams();
+  if (posix::AnswerInformationRequest(argc, argv)) return 0;
   try {
     PosixPlatform system(argc, argv);
     return RunProgram(system);

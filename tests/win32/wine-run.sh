@@ -20,6 +20,13 @@ export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 wine=${NVKEYCTL_WINE:-$(command -v wine || echo /usr/lib/wine/wine64)}
 wineserver=${NVKEYCTL_WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
 
+# A 32-bit build's prefix is made for 32-bit programs (its build folder
+# holds PREFIX.arch).
+if [ -f "$prefix.arch" ]; then
+  read -r WINEARCH <"$prefix.arch"
+  export WINEARCH
+fi
+
 ready=$prefix/.nvkeyctl-ready
 if [ ! -e "$ready" ]; then
   mkdir -p "$(dirname "$prefix")"

@@ -1,0 +1,16 @@
+# Run by CPack once the files of a package are staged, before it is made:
+# in the Debian package the manual page and the change log are compressed,
+# as Debian's policy asks (gzip -9n: no name, no time, so the same bytes).
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+find_program(GZIP gzip REQUIRED)
+file(GLOB_RECURSE staged LIST_DIRECTORIES false
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/man1/nvkeyctl.1"
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/doc/nvkeyctl/changelog")
+foreach(file IN LISTS staged)
+  execute_process(COMMAND ${GZIP} -9nf ${file} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot compress ${file}")
+  endif()
+endforeach()
