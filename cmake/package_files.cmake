@@ -5,10 +5,8 @@ if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 find_program(GZIP gzip REQUIRED)
-file(GLOB_RECURSE staged LIST_DIRECTORIES false
-     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/man1/nvkeyctl.1"
-     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/doc/nvkeyctl/changelog")
-foreach(file IN LISTS staged)
+set(share ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share)
+foreach(file IN ITEMS ${share}/man/man1/nvkeyctl.1 ${share}/doc/nvkeyctl/changelog)
   execute_process(COMMAND ${GZIP} -9nf ${file} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "cannot compress ${file}")

@@ -49,13 +49,12 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The summary, then the long description, each of its lines indented.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- nvkeyctl is the sub-program that the NORVELLA CD-ROM product catalog shell
- starts to launch the installer of the product a user picked. It reads its
- settings from its command line and the catalog's profile, starts the
- installer, and reports every failure in a message box. Licensed under the
- MIT licence.")
+  # The long description, under the summary.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+nvkeyctl is the sub-program that the NORVELLA CD-ROM product catalog shell
+starts to launch the installer of the product a user picked. It reads its
+settings from its command line and the catalog's profile, starts the
+installer, and reports every failure in a message box.")
   # Depends: what the linked libraries need (dpkg-shlibdeps).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # What it loads at run time, which the dependency tools cannot see: GTK
