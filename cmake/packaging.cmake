@@ -11,13 +11,12 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 else()
-  # Debian's names: the licence is the package's copyright file, the change
-  # log its changelog (compressed in the .deb by cmake/package_files.cmake).
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The licence under Debian's name for it, the package's copyright file;
+  # the .deb adds a change log in Debian's form (cmake/package_files.cmake).
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
           RENAME copyright)
-  install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
-          RENAME changelog)
 endif()
 
 set(CPACK_PACKAGE_NAME nvkeyctl)
@@ -45,6 +44,7 @@ else()
   string(TOLOWER ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR} system)
   set(CPACK_PACKAGE_FILE_NAME nvkeyctl-${PROJECT_VERSION}-${system})
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_files.cmake)
+  set(CPACK_NVKEYCTL_RELEASE_TIME "${NVKEYCTL_RELEASE_TIME}")
 
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -5,11 +5,16 @@
 configure_file(${PROJECT_SOURCE_DIR}/cmake/nvkeyctl_version.h.in
                ${PROJECT_BINARY_DIR}/generated/nvkeyctl_version.h @ONLY)
 
-# The manual page's date is the source's: SOURCE_DATE_EPOCH when the
-# builder sets it (string(TIMESTAMP) reads it), else the time of the last
-# commit, else that of CMakeLists.txt; never the time of the build.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
+# The release's date is the source's: SOURCE_DATE_EPOCH when the builder
+# sets it (string(TIMESTAMP) reads it), else the time of the last commit,
+# else that of CMakeLists.txt; never the time of the build. It dates the
+# manual page and the Debian package's change log.
+macro(nvkeyctl_release_dates)
   string(TIMESTAMP NVKEYCTL_RELEASE_DATE "%Y-%m-%d" UTC)
+  string(TIMESTAMP NVKEYCTL_RELEASE_TIME "%a, %d %b %Y %H:%M:%S +0000" UTC)
+endmacro()
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  nvkeyctl_release_dates()
 else()
   find_package(Git QUIET)
   set(commit_time "")
@@ -21,13 +26,12 @@ else()
       set(commit_time "")
     endif()
   endif()
-  if(commit_time MATCHES "^[0-9]+$")
-    set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
-    string(TIMESTAMP NVKEYCTL_RELEASE_DATE "%Y-%m-%d" UTC)
-    unset(ENV{SOURCE_DATE_EPOCH})
-  else()
-    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt NVKEYCTL_RELEASE_DATE "%Y-%m-%d" UTC)
+  if(NOT commit_time MATCHES "^[0-9]+$")
+    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt commit_time "%s" UTC)
   endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
+  nvkeyctl_release_dates()
+  unset(ENV{SOURCE_DATE_EPOCH})
 endif()
 set(NVKEYCTL_MANUAL_PAGE ${PROJECT_BINARY_DIR}/generated/nvkeyctl.1)
 configure_file(${PROJECT_SOURCE_DIR}/docs/nvkeyctl.1.in ${NVKEYCTL_MANUAL_PAGE} @ONLY)
