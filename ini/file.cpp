@@ -239,7 +239,7 @@ bool Replace(const std::string& path, std::string_view bytes, const struct stat*
     // let go; the mode is kept in any case, set after the owner, which
     // would clear set-id bits.
     if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-      (void)fchown(file.get(), existing->st_uid, existing->st_gid);
+      [[maybe_unused]] int refused = fchown(file.get(), existing->st_uid, existing->st_gid);
     }
     done = fchmod(file.get(), existing->st_mode & 07777) == 0;
   }

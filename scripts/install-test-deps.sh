@@ -9,13 +9,22 @@ packages=(
   adwaita-icon-theme shared-mime-info openbox groff-base
   # The end-to-end test drivers.
   python3
-  # The Windows program: cross compiler and Wine.
-  g++-mingw-w64-x86-64-posix wine64 wine
+  # The Windows programs: cross compilers and Wine.
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
+  # The packages: the Debian package's dependencies and its check.
+  dpkg-dev lintian
   # Fuzzing, sanitizers and the format check.
   clang libclang-rt-14-dev valgrind clang-format
   # The benchmarks (scripts/bench.sh): the peer INI parser and a call tracer.
   libinih-dev ltrace
 )
+# The 32-bit Windows program's tests run under 32-bit Wine, from the i386
+# architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  apt-get update -qq
+fi
+packages+=(wine32:i386)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -4,6 +4,7 @@
 #include "app/fatal_texts.h"
 #include "app/run_program.h"
 #include "platform/posix/desktop/box_process.h"
+#include "platform/posix/information_request.h"
 #include "platform/posix/memory_report.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/standard_streams.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     desktop::ServeMessageBoxes(socket);
   }
   posix::PrepareStandardStreams();
+  if (posix::AnswerInformationRequest(argc, argv)) return 0;
   try {
     PosixPlatform system(argc, argv);
     return RunProgram(system);

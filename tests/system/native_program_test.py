@@ -958,5 +958,88 @@ class WindowManagerTest(XServerTest):
         wait_for(lambda: self.x.active_window() == owner, "the window to be active")
 
 
+@unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")
+class InformationRequestTest(unittest.TestCase):
+    """`--help` and `--version`, as the whole command line, are answered on
+    standard output before any run; every other command line is run."""
+
+    def setUp(self):
+        self.box = Sandbox()
+
+    def tearDown(self):
+        self.box.remove()
+
+    def assert_answered_without_a_run(self, completed):
+        self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+        self.assertFalse(os.path.exists(self.box.transcript), "a transcript line")
+        self.assertEqual(os.listdir(self.box.path("run")), [], "a lock file")
+
+    def test_version_prints_the_projects_version(self):
+        version = os.environ.get("NVKEYCTL_VERSION", "")
+        completed = self.box.run(["--version"])
+        self.assert_answered_without_a_run(completed)
+        if version:
+            self.assertEqual(completed.stdout, f"nvkeyctl {version}\n".encode())
+        else:
+            self.assertRegex(completed.stdout.decode(), r"^nvkeyctl [0-9]+\.[0-9]+\.[0-9]+\n$")
+
+    def test_help_prints_the_usage(self):
+        completed = self.box.run(["--help"], boxes="gui")
+        self.assert_answered_without_a_run(completed)
+        usage = completed.stdout.decode()
+        self.assertTrue(usage.startswith("Usage: nvkeyctl "), usage)
+        for topic in ("/z", "/u", "/i", "NVKEYCTL_BOXES", "NVKEYCTL_TRANSCRIPT", "norvella.ini",
+                      "unknown switches are ignored", "\\\\"):
+            self.assertIn(topic, usage)
+
+    def test_a_run_of_a_blank_command_line_takes_the_lock(self):
+        # What the answers above are compared with: a run leaves its lock file.
+        self.box.run([" "])
+        self.assertEqual(self.box.events(), EXIT)
+        self.assertNotEqual(os.listdir(self.box.path("run")), [])
+
+    def test_any_other_command_line_keeps_the_switch_rules(self):
+        rows = [
+            ("an unknown switch", ["-help"]),
+            ("a word after it", ["--help", "x"]),
+            ("an empty argument after it", ["--help", ""]),
+            ("a blank before it", [" --version"]),
+            ("capitals", ["--HELP"]),
+            ("the two together", ["--help --version"]),
+        ]
+        for what, arguments in rows:
+            with self.subTest(what):
+                self.box.clear_transcript()
+                completed = self.box.run(arguments)
+                self.assertEqual((completed.returncode, completed.stdout), (0, b""))
+                self.assertEqual(self.box.events(), EXIT)
+
+    def test_an_output_that_cannot_be_written_is_given_up(self):
+        for request in ("--help", "--version"):
+            with self.subTest(request, output="a pipe without reader"):
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    completed = subprocess.run(
+                        [PROGRAM, request], env=self.box.environment(), stdout=write_end,
+                        stderr=subprocess.PIPE, timeout=WAIT_SECONDS)
+                finally:
+                    os.close(write_end)
+                self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+            with self.subTest(request, output="a full device"):
+                with open("/dev/full", "wb") as full:
+                    completed = subprocess.run(
+                        [PROGRAM, request], env=self.box.environment(), stdout=full,
+                        stderr=subprocess.PIPE, timeout=WAIT_SECONDS)
+                self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+            with self.subTest(request, output="closed"):
+                completed = subprocess.run(
+                    [PROGRAM, request], env=self.box.environment(), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.PIPE, timeout=WAIT_SECONDS,
+                    preexec_fn=lambda: os.close(1))
+                self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+            self.assertFalse(os.path.exists(self.box.transcript))
+
+
 if __name__ == "__main__":
     unittest.main()

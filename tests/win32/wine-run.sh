@@ -16,10 +16,16 @@ WINEPREFIX=$prefix
 WINEDEBUG=${NVKEYCTL_WINEDEBUG:--all}
 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-# The 64-bit loader itself where it is installed: Debian's "wine" command
-# picks the 32-bit loader whenever wine32 is installed too, and that loader
-# cannot start a 64-bit prefix.
-if [ -x /usr/lib/wine/wine64 ]; then
+# A 32-bit build's prefix is made for 32-bit programs (its build folder
+# holds PREFIX.arch) and run by the 32-bit loader. Any other takes the 64-bit
+# loader itself where it is installed: Debian's "wine" command picks the
+# 32-bit loader whenever wine32 is installed too, and that loader cannot
+# start a 64-bit prefix.
+if [ -f "$prefix.arch" ]; then
+  read -r WINEARCH <"$prefix.arch"
+  export WINEARCH
+  wine=${NVKEYCTL_WINE:-$( [ -x /usr/lib/wine/wine ] && echo /usr/lib/wine/wine || echo wine)}
+elif [ -x /usr/lib/wine/wine64 ]; then
   wine=${NVKEYCTL_WINE:-/usr/lib/wine/wine64}
 else
   wine=${NVKEYCTL_WINE:-wine}

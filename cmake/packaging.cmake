@@ -1,0 +1,68 @@
+# The packages of each build, made by `cmake --build BUILD --target package`:
+# - native: nvkeyctl_VERSION_ARCH.deb and nvkeyctl-VERSION-linux-PROCESSOR.tar.gz
+#   (the program, its manual page, and README, licence and change log in the
+#   documentation folder);
+# - Windows: nvkeyctl-VERSION-win64.zip, or -win32.zip for the 32-bit build
+#   (the program, README, licence and change log).
+
+include(GNUInstallDirs)
+if(WIN32)
+  install(TARGETS nvkeyctl RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+else()
+  # The licence under Debian's name for it, the package's copyright file;
+  # the .deb adds a change log in Debian's form (cmake/package_files.cmake).
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          RENAME copyright)
+endif()
+
+set(CPACK_PACKAGE_NAME nvkeyctl)
+set(CPACK_PACKAGE_VENDOR "nvkeyctl developers")
+set(CPACK_PACKAGE_CONTACT "nvkeyctl developers <dev@nvkeyctl.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "start the installer of a product chosen in the NORVELLA catalog")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_SOURCE_GENERATOR "")
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME nvkeyctl-${PROJECT_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME nvkeyctl-${PROJECT_VERSION}-win32)
+  endif()
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+  string(TOLOWER ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR} system)
+  set(CPACK_PACKAGE_FILE_NAME nvkeyctl-${PROJECT_VERSION}-${system})
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_files.cmake)
+  set(CPACK_NVKEYCTL_RELEASE_TIME "${NVKEYCTL_RELEASE_TIME}")
+
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The long description, under the summary.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+nvkeyctl is the sub-program that the NORVELLA CD-ROM product catalog shell
+starts to launch the installer of the product a user picked. It reads its
+settings from its command line and the catalog's profile, starts the
+installer, and reports every failure in a message box.")
+  # Depends: what the linked libraries need (dpkg-shlibdeps).
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # What it loads at run time, which the dependency tools cannot see: GTK
+  # for dialogs, GIO to open documents, X11 for the window search, a
+  # Japanese font and the icons and types the dialogs use, and
+  # canberra-gtk-play for the desktop's alert sounds.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "libgtk-3-0, libglib2.0-0, libx11-6, fonts-noto-cjk, adwaita-icon-theme, shared-mime-info, gnome-session-canberra")
+endif()
+
+include(CPack)
