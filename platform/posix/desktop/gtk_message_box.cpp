@@ -20,6 +20,10 @@ constexpr int kTallestTextPercent = 75;
 // What the box holds beside its text: the icon, the spacing round and after
 // it, and the dialog's own borders.
 constexpr int kBesideText = kIconPixels + 4 * kSpacing;
+// The pieces of a text that are shaped apart (see SetTextAttributes).
+constexpr std::size_t kRunBytes = 64;
+constexpr double kUnseenScale = 1.0001;
+constexpr int kNarrowestChars = 40;
 // When no monitor can be had.
 constexpr int kFallbackWidth = 1024;
 constexpr int kFallbackHeight = 768;
@@ -29,22 +33,39 @@ To* As(From* object) {
   return reinterpret_cast<To*>(object);
 }
 
-// Pango inserts a hyphen where it breaks a word, which would read as part of
-// a path; the attribute that stops it is newer than the rest, so it is used
-// where it is found.
-void SetNoHyphens(GtkWidget* label) {
-  using NewAttribute = PangoAttribute* (*)(gboolean);
-  static const NewAttribute noHyphens = [] {
-    NewAttribute function = nullptr;
+// The label's text attributes. Pango inserts a hyphen where it breaks a
+// word, which would read as part of a path; the attribute that stops it is
+// newer than the rest, so it is used where it is found. And Pango shapes the
+// rest of a run again at every line it breaks, so that a long text without
+// blanks would cost the square of its length: a scale too small to be seen,
+// on every other piece, cuts the text into short runs.
+void SetTextAttributes(GtkWidget* label, const std::string& text) {
+  using NewHyphens = PangoAttribute* (*)(gboolean);
+  static const NewHyphens noHyphens = [] {
+    NewHyphens function = nullptr;
     if (void* pango = OpenLibrary("libpango-1.0.so.0")) {
       ResolveFunction(pango, "pango_attr_insert_hyphens_new", function);
     }
     return function;
   }();
-  if (noHyphens == nullptr) return;
   const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
   PangoAttrList* attributes = gtk->pango_attr_list_new();
-  gtk->pango_attr_list_insert(attributes, noHyphens(FALSE));
+  if (noHyphens != nullptr) gtk->pango_attr_list_insert(attributes, noHyphens(FALSE));
+  std::size_t begin = 0;
+  bool scaled = false;
+  while (begin < text.size()) {
+    // A piece ends at a character's first byte (UTF-8).
+    std::size_t end = begin + kRunBytes < text.size() ? begin + kRunBytes : text.size();
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    if (scaled) {
+      PangoAttribute* scale = gtk->pango_attr_scale_new(kUnseenScale);
+      scale->start_index = static_cast<guint>(begin);
+      scale->end_index = static_cast<guint>(end);
+      gtk->pango_attr_list_insert(attributes, scale);
+    }
+    scaled = !scaled;
+    begin = end;
+  }
   gtk->gtk_label_set_attributes(As<GtkLabel>(label), attributes);
   gtk->pango_attr_list_unref(attributes);
 }
@@ -227,7 +248,10 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, 
   gtk->gtk_label_set_yalign(As<GtkLabel>(label), 0.5f);
   gtk->gtk_label_set_line_wrap(As<GtkLabel>(label), TRUE);
   gtk->gtk_label_set_line_wrap_mode(As<GtkLabel>(label), PANGO_WRAP_WORD_CHAR);
-  SetNoHyphens(label);
+  SetTextAttributes(label, text);
+  // The label measures its narrowest form at this width rather than one
+  // character a line.
+  gtk->gtk_label_set_width_chars(As<GtkLabel>(label), kNarrowestChars);
   GtkWidget* scroller = gtk->gtk_scrolled_window_new(nullptr, nullptr);
   gtk->gtk_scrolled_window_set_policy(As<GtkScrolledWindow>(scroller), GTK_POLICY_AUTOMATIC,
                                       GTK_POLICY_AUTOMATIC);
