@@ -617,11 +617,11 @@ class SecondCopyTest(unittest.TestCase):
         self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
 
 
-def start_xvfb():
+def start_xvfb(screen="1024x768x24"):
     """An Xvfb server on a free display; answers (process, display name)."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                               "-screen", "0", "1024x768x24"], pass_fds=[write_end],
+                               "-screen", "0", screen], pass_fds=[write_end],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -639,10 +639,12 @@ def start_xvfb():
 class XServerTest(unittest.TestCase):
     """Tests on an Xvfb display of their own, with windows of their own."""
 
+    screen = "1024x768x24"
+
     @classmethod
     def setUpClass(cls):
         import x11_client
-        cls.server, cls.display_name = start_xvfb()
+        cls.server, cls.display_name = start_xvfb(cls.screen)
         cls.x = x11_client.Display(cls.display_name)
 
     @classmethod
@@ -905,7 +907,9 @@ class DisplayLossTest(unittest.TestCase):
                      "needs the program, Xvfb and a window manager (openbox)")
 class WindowManagerTest(XServerTest):
     """The same guard where a window manager frames the windows and decides
-    which one is active."""
+    which one is active; and the boxes' size on a screen of a common size."""
+
+    screen = "1280x1024x24"
 
     @classmethod
     def setUpClass(cls):
@@ -956,6 +960,54 @@ class WindowManagerTest(XServerTest):
             {"event": "activate", "title": CAPTION_TEXT}] + EXIT)
         wait_for(lambda: self.x.wm_state(owner) == 1, "the window to be restored")
         wait_for(lambda: self.x.active_window() == owner, "the window to be active")
+
+    @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to click OK")
+    def test_a_long_box_lies_inside_the_screen_with_its_ok_button_on_it(self):
+        # Message 1049 quotes the whole installer command line: here about
+        # 3000 bytes, without a blank to wrap at.
+        installer = "\\missing\\" + "installerfolder\\" * 185 + "setup.sh"
+        run = subprocess.Popen([PROGRAM, "/i" + installer], cwd=self.box.path("work"),
+                               env=self.box.environment(boxes="gui", display=self.display_name),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        try:
+            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the box")
+            wait_for(lambda: self.x.wm_state(dialog) == 1 and self.x.frame(dialog) != dialog,
+                     "the box to be managed")
+            _, _, screen_width, screen_height = self.x.geometry(self.x.root)
+            left, top, width, height = self.x.geometry(self.x.frame(dialog))
+            self.assertGreaterEqual(left, 0)
+            self.assertGreaterEqual(top, 0)
+            self.assertLessEqual(left + width, screen_width, "the box passes the screen's edge")
+            self.assertLessEqual(top + height, screen_height, "the box passes the screen's foot")
+            left, top, width, height = self.x.geometry(dialog)
+            self.assertLessEqual(width, screen_width * 62 // 100, "the box is wider than 60 %")
+
+            # OK is the only button, at the foot of the box on its right: a
+            # click there closes the box, and the run ends. The toolkit takes
+            # input only some time after the box is mapped: it is clicked
+            # again until the run has ended.
+            def click_ok_and_see_the_run_end():
+                try:
+                    subprocess.run(["xdotool", "mousemove", "--sync", str(left + width - 45),
+                                    str(top + height - 24), "click", "1"],
+                                   env=dict(os.environ, DISPLAY=self.display_name),
+                                   capture_output=True, timeout=PRESS_SECONDS)
+                    run.wait(timeout=PRESS_SECONDS)
+                except subprocess.TimeoutExpired:
+                    pass
+                return run.poll() is not None
+
+            wait_for(click_ok_and_see_the_run_end, "the box to close on a click at OK")
+            self.assertEqual(run.returncode, 0)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+        events = self.box.events()
+        self.assertEqual([e for e in events if e["event"] == "box"],
+                         box(message_1049(installer, 3))[1:])
+        self.assertEqual(events[-1:], EXIT)
 
 
 @unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")

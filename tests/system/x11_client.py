@@ -63,6 +63,9 @@ def _library():
     x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window,
                                        ctypes.POINTER(XWindowAttributes)]
     x.XIconifyWindow.argtypes = [ctypes.c_void_p, Window, ctypes.c_int]
+    x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, Window, Window, ctypes.c_int,
+                                        ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                        ctypes.POINTER(ctypes.c_int), ctypes.POINTER(Window)]
     return x
 
 
@@ -191,6 +194,17 @@ class Display:
         attributes = XWindowAttributes()
         self.x.XGetWindowAttributes(self.display, window, ctypes.byref(attributes))
         return attributes.map_state != IS_UNMAPPED
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window, its place on the root window."""
+        attributes = XWindowAttributes()
+        self.x.XGetWindowAttributes(self.display, window, ctypes.byref(attributes))
+        x = ctypes.c_int()
+        y = ctypes.c_int()
+        child = Window()
+        self.x.XTranslateCoordinates(self.display, window, self.root, 0, 0, ctypes.byref(x),
+                                     ctypes.byref(y), ctypes.byref(child))
+        return x.value, y.value, attributes.width, attributes.height
 
     def utf8_title(self, window):
         actual = Atom()

@@ -12,10 +12,62 @@ constexpr std::uint16_t kSystemModal = 0x1000;
 constexpr const char* kBoxStyleClass = "nvkeyctl-box";
 constexpr int kSpacing = 12;
 constexpr int kIconPixels = 48;
+// A box is at most this share of its monitor's work area wide, as a Windows
+// message box wraps its text; the text is at most this share of it high and
+// scrolls beyond, so that the OK button stays on the screen.
+constexpr int kWidestPercent = 60;
+constexpr int kTallestTextPercent = 75;
+// What the box holds beside its text: the icon, the spacing round and after
+// it, and the dialog's own borders.
+constexpr int kBesideText = kIconPixels + 4 * kSpacing;
+// The pieces of a text that are shaped apart (see SetTextAttributes).
+constexpr std::size_t kRunBytes = 64;
+constexpr double kUnseenScale = 1.0001;
+constexpr int kNarrowestChars = 40;
+// When no monitor can be had.
+constexpr int kFallbackWidth = 1024;
+constexpr int kFallbackHeight = 768;
 
 template <typename To, typename From>
 To* As(From* object) {
   return reinterpret_cast<To*>(object);
+}
+
+// The label's text attributes. Pango inserts a hyphen where it breaks a
+// word, which would read as part of a path; the attribute that stops it is
+// newer than the rest, so it is used where it is found. And Pango shapes the
+// rest of a run again at every line it breaks, so that a long text without
+// blanks would cost the square of its length: a scale too small to be seen,
+// on every other piece, cuts the text into short runs.
+void SetTextAttributes(GtkWidget* label, const std::string& text) {
+  using NewHyphens = PangoAttribute* (*)(gboolean);
+  static const NewHyphens noHyphens = [] {
+    NewHyphens function = nullptr;
+    if (void* pango = OpenLibrary("libpango-1.0.so.0")) {
+      ResolveFunction(pango, "pango_attr_insert_hyphens_new", function);
+    }
+    return function;
+  }();
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
+  PangoAttrList* attributes = gtk->pango_attr_list_new();
+  if (noHyphens != nullptr) gtk->pango_attr_list_insert(attributes, noHyphens(FALSE));
+  std::size_t begin = 0;
+  bool scaled = false;
+  while (begin < text.size()) {
+    // A piece ends at a character's first byte (UTF-8).
+    std::size_t end = begin + kRunBytes < text.size() ? begin + kRunBytes : text.size();
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    if (scaled) {
+      PangoAttribute* scale = gtk->pango_attr_scale_new(kUnseenScale);
+      scale->start_index = static_cast<guint>(begin);
+      scale->end_index = static_cast<guint>(end);
+      gtk->pango_attr_list_insert(attributes, scale);
+    }
+    scaled = !scaled;
+    begin = end;
+  }
+  gtk->gtk_label_set_attributes(As<GtkLabel>(label), attributes);
+  gtk->pango_attr_list_unref(attributes);
 }
 
 }  // namespace
@@ -36,12 +88,23 @@ const char* BoxIconName(std::uint16_t type) {
 }
 
 std::string BoxStyleSheet(Rgb background, Rgb text) {
-  char sheet[400];
-  std::snprintf(sheet, sizeof sheet,
-                ".%s { background-color: rgb(%d,%d,%d); color: rgb(%d,%d,%d); }\n"
-                ".%s label { color: rgb(%d,%d,%d); }\n",
-                kBoxStyleClass, background.red, background.green, background.blue, text.red,
-                text.green, text.blue, kBoxStyleClass, text.red, text.green, text.blue);
+  // Every part of the box, its button included, gets the dialog colours, so
+  // that no theme (a dark one) leaves its own colours behind the box's text.
+  // The button keeps an edge of its own, darker when pressed.
+  char colours[160];
+  std::snprintf(colours, sizeof colours,
+                "background-color: rgb(%d,%d,%d); background-image: none; color: rgb(%d,%d,%d);"
+                " text-shadow: none; -gtk-icon-shadow: none;",
+                background.red, background.green, background.blue, text.red, text.green, text.blue);
+  std::string sheet;
+  const std::string box = std::string(".") + kBoxStyleClass;
+  for (const char* part :
+       {"", " box", " buttonbox", " scrolledwindow", " viewport", " label", " button",
+        " button label", " button:hover", " button:focus", " button:backdrop"}) {
+    sheet += box + part + " { " + colours + " }\n";
+  }
+  sheet += box + " button { border: 1px solid rgb(128,128,128); box-shadow: none; }\n";
+  sheet += box + " button:active { border-color: rgb(0,0,0); box-shadow: none; }\n";
   return sheet;
 }
 
@@ -77,6 +140,57 @@ void GtkMessageBoxes::ApplyColours(Rgb background, Rgb foreground) {
                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   provider_ = provider;
   styleSheet_ = sheet;
+}
+
+void GtkMessageBoxes::WorkArea(int* width, int* height) {
+  *width = kFallbackWidth;
+  *height = kFallbackHeight;
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
+  GdkDisplay* display = gtk->gdk_display_get_default();
+  if (display == nullptr) return;
+  // The monitor under the pointer, where the box is placed; else the
+  // primary monitor, else the first.
+  GdkMonitor* monitor = nullptr;
+  if (GdkSeat* seat = gtk->gdk_display_get_default_seat(display)) {
+    if (GdkDevice* pointer = gtk->gdk_seat_get_pointer(seat)) {
+      gint x = 0;
+      gint y = 0;
+      gtk->gdk_device_get_position(pointer, nullptr, &x, &y);
+      monitor = gtk->gdk_display_get_monitor_at_point(display, x, y);
+    }
+  }
+  if (monitor == nullptr) monitor = gtk->gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gtk->gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area = {0, 0, 0, 0};
+  gtk->gdk_monitor_get_workarea(monitor, &area);
+  if (area.width <= 0 || area.height <= 0) return;
+  *width = area.width;
+  *height = area.height;
+}
+
+void GtkMessageBoxes::FitText(GtkWidget* scroller, GtkWidget* label) {
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
+  int areaWidth = 0;
+  int areaHeight = 0;
+  WorkArea(&areaWidth, &areaHeight);
+  int widest = areaWidth * kWidestPercent / 100 - kBesideText;
+  int tallest = areaHeight * kTallestTextPercent / 100;
+  if (widest < kIconPixels) widest = kIconPixels;
+  if (tallest < kIconPixels) tallest = kIconPixels;
+  // The text's own width up to the limit, and the height of its lines at
+  // that width up to the limit: the scrolled window's content is given that
+  // size, since its own measure does not follow the wrapped height.
+  // A hidden widget measures nothing.
+  gtk->gtk_widget_show(label);
+  int natural = 0;
+  gtk->gtk_widget_get_preferred_width(label, nullptr, &natural);
+  const int width = natural < widest ? natural : widest;
+  int height = 0;
+  gtk->gtk_widget_get_preferred_height_for_width(label, width, nullptr, &height);
+  GtkScrolledWindow* scrolled = As<GtkScrolledWindow>(scroller);
+  gtk->gtk_scrolled_window_set_min_content_width(scrolled, width);
+  gtk->gtk_scrolled_window_set_min_content_height(scrolled, height < tallest ? height : tallest);
 }
 
 void GtkMessageBoxes::DrainEvents() {
@@ -126,13 +240,27 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, 
     gtk->gtk_widget_set_valign(image, GTK_ALIGN_START);
     gtk->gtk_box_pack_start(As<GtkBox>(row), image, FALSE, FALSE, 0);
   }
-  // A plain label: the text is shown as it is, never read as markup.
+  // A plain label: the text is shown as it is, never read as markup. It
+  // wraps at blanks, and between any two characters where a line has none
+  // (a path, Japanese text).
   GtkWidget* label = gtk->gtk_label_new(text.c_str());
   gtk->gtk_label_set_xalign(As<GtkLabel>(label), 0.0f);
-  gtk->gtk_widget_set_valign(label, GTK_ALIGN_CENTER);
-  gtk->gtk_box_pack_start(As<GtkBox>(row), label, TRUE, TRUE, 0);
+  gtk->gtk_label_set_yalign(As<GtkLabel>(label), 0.5f);
+  gtk->gtk_label_set_line_wrap(As<GtkLabel>(label), TRUE);
+  gtk->gtk_label_set_line_wrap_mode(As<GtkLabel>(label), PANGO_WRAP_WORD_CHAR);
+  SetTextAttributes(label, text);
+  // The label measures its narrowest form at this width rather than one
+  // character a line.
+  gtk->gtk_label_set_width_chars(As<GtkLabel>(label), kNarrowestChars);
+  GtkWidget* scroller = gtk->gtk_scrolled_window_new(nullptr, nullptr);
+  gtk->gtk_scrolled_window_set_policy(As<GtkScrolledWindow>(scroller), GTK_POLICY_AUTOMATIC,
+                                      GTK_POLICY_AUTOMATIC);
+  gtk->gtk_widget_set_valign(scroller, GTK_ALIGN_CENTER);
+  gtk->gtk_container_add(As<GtkContainer>(scroller), label);
+  gtk->gtk_box_pack_start(As<GtkBox>(row), scroller, TRUE, TRUE, 0);
   GtkWidget* content = gtk->gtk_dialog_get_content_area(As<GtkDialog>(dialog));
   gtk->gtk_box_pack_start(As<GtkBox>(content), row, TRUE, TRUE, 0);
+  FitText(scroller, label);
 
   gtk->gtk_dialog_add_button(As<GtkDialog>(dialog), "OK", GTK_RESPONSE_OK);
   gtk->gtk_dialog_set_default_response(As<GtkDialog>(dialog), GTK_RESPONSE_OK);

@@ -38,6 +38,11 @@ class GtkMessageBoxes {
  private:
   void ApplyColours(Rgb background, Rgb foreground);
   void DrainEvents();
+  // Sizes the text's scrolled window: as wide as the text up to the box's
+  // limit, as high as its wrapped lines up to the text's limit.
+  void FitText(_GtkWidget* scroller, _GtkWidget* label);
+  // The size of the work area of the monitor the box is shown on.
+  void WorkArea(int* width, int* height);
   // The image of the named icon, or null when it cannot be loaded.
   _GtkWidget* IconImage(const char* name);
 
