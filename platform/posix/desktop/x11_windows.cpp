@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/posix/desktop/display_probe.h"
 #include "platform/posix/desktop/x11_library.h"
@@ -133,10 +134,9 @@ struct TreeNode {
   std::uint32_t id = 0;
   int depth = 0;  // how many levels further a frame is looked into
   bool hasWmState = false;
-  bool mapped = false;      // asked of the root's children only
-  bool looksBelow = false;  // its own children are searched for a client
   std::size_t parent = 0;
   std::vector<std::size_t> children;
+  std::uint32_t client = 0;  // of a child of the root's: the listed client it frames
 };
 
 // The client a frame holds: the first child with WM_STATE, else the first
@@ -230,6 +230,7 @@ const X11Windows::Atoms& X11Windows::InternAtoms() {
       {"_NET_SUPPORTING_WM_CHECK", &Atoms::supportingWmCheck},
       {"_NET_ACTIVE_WINDOW", &Atoms::activeWindow},
       {"WM_CHANGE_STATE", &Atoms::wmChangeState},
+      {"_NET_CLIENT_LIST", &Atoms::clientList},
   };
   xcb_intern_atom_cookie_t cookies[std::size(kNames)];
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
@@ -244,8 +245,8 @@ const X11Windows::Atoms& X11Windows::InternAtoms() {
   return atoms_;
 }
 
-std::vector<X11Windows::Id> X11Windows::TopLevelWindows() {
-  std::vector<Id> windows;
+std::vector<X11Windows::TopLevel> X11Windows::TopLevelWindows() {
+  std::vector<TopLevel> windows;
   const auto rootCookie = xcb_->xcb_query_tree(connection_, root_);
   const Atoms& atoms = InternAtoms();  // its requests go out with the root's
   const auto rootTree =
@@ -253,87 +254,115 @@ std::vector<X11Windows::Id> X11Windows::TopLevelWindows() {
   if (rootTree == nullptr) return windows;
 
   std::vector<TreeNode> nodes;
-  std::vector<std::size_t> level;
+  std::unordered_map<std::uint32_t, std::size_t> rootChild;
   const xcb_window_t* rootChildren = xcb_->xcb_query_tree_children(rootTree.get());
   const int rootCount = xcb_->xcb_query_tree_children_length(rootTree.get());
   for (int i = 0; i < rootCount; ++i) {
-    nodes.push_back(TreeNode{rootChildren[i], kFrameSearchDepth, false, false, false, 0, {}});
-    level.push_back(nodes.size() - 1);
+    nodes.push_back(TreeNode{rootChildren[i], kFrameSearchDepth, false, 0, {}, 0});
+    rootChild.emplace(rootChildren[i], nodes.size() - 1);
   }
 
-  // One level of the tree a round trip: WM_STATE and the children of every
-  // window of the level (and whether the root's children are mapped) are
-  // asked together, then read.
-  bool firstLevel = true;
+  // WM_STATE of the root's children, and the window manager's list of the
+  // clients it frames.
+  std::vector<xcb_get_property_cookie_t> states;
+  for (const TreeNode& node : nodes) {
+    states.push_back(
+        xcb_->xcb_get_property(connection_, 0, node.id, atoms.wmState, atoms.wmState, 0, 0));
+  }
+  const auto listCookie = xcb_->xcb_get_property(connection_, 0, root_, atoms.clientList,
+                                                 XCB_ATOM_WINDOW, 0, kWholeProperty);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    nodes[i].hasWmState = ReadProperty(*xcb_, connection_, states[i]).present;
+  }
+  const Property clientList = ReadProperty(*xcb_, connection_, listCookie);
+
+  // A listed client (one with WM_STATE) whose parent is a child of the
+  // root's is the window that frame holds.
+  std::vector<std::uint32_t> clients;
+  for (std::size_t i = 0; clientList.type == XCB_ATOM_WINDOW && i < clientList.items; ++i) {
+    clients.push_back(clientList.Item32(i));
+  }
+  std::vector<xcb_query_tree_cookie_t> parents;
+  std::vector<xcb_get_property_cookie_t> clientStates;
+  for (const std::uint32_t client : clients) {
+    parents.push_back(xcb_->xcb_query_tree(connection_, client));
+    clientStates.push_back(
+        xcb_->xcb_get_property(connection_, 0, client, atoms.wmState, atoms.wmState, 0, 0));
+  }
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    const auto tree =
+        Answer<xcb_query_tree_reply_t>(connection_, xcb_->xcb_query_tree_reply, parents[i]);
+    const bool hasWmState = ReadProperty(*xcb_, connection_, clientStates[i]).present;
+    if (tree == nullptr || !hasWmState) continue;
+    const auto frame = rootChild.find(tree->parent);
+    if (frame != rootChild.end() && nodes[frame->second].client == 0) {
+      nodes[frame->second].client = clients[i];
+    }
+  }
+
+  // Any other child of the root's without WM_STATE is looked into, one
+  // level a round trip: the children of every window of the level, then
+  // their WM_STATE, each asked all together before any answer is read.
+  std::vector<std::size_t> level;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!nodes[i].hasWmState && nodes[i].client == 0) level.push_back(i);
+  }
   while (!level.empty()) {
-    std::vector<xcb_get_property_cookie_t> states;
     std::vector<xcb_query_tree_cookie_t> trees;
-    std::vector<xcb_get_window_attributes_cookie_t> attributes;
     for (const std::size_t index : level) {
-      const TreeNode& node = nodes[index];
-      states.push_back(
-          xcb_->xcb_get_property(connection_, 0, node.id, atoms.wmState, atoms.wmState, 0, 0));
-      if (node.depth > 0) trees.push_back(xcb_->xcb_query_tree(connection_, node.id));
-      if (firstLevel) attributes.push_back(xcb_->xcb_get_window_attributes(connection_, node.id));
-    }
-    std::vector<ReplyPtr<xcb_query_tree_reply_t>> treeReplies;
-    std::size_t tree = 0;
-    for (std::size_t i = 0; i < level.size(); ++i) {
-      TreeNode& node = nodes[level[i]];
-      node.hasWmState = ReadProperty(*xcb_, connection_, states[i]).present;
-      if (firstLevel) {
-        const auto reply = Answer<xcb_get_window_attributes_reply_t>(
-            connection_, xcb_->xcb_get_window_attributes_reply, attributes[i]);
-        node.mapped = reply != nullptr && reply->map_state != XCB_MAP_STATE_UNMAPPED;
-      }
-      treeReplies.push_back(node.depth > 0
-                                ? Answer<xcb_query_tree_reply_t>(
-                                      connection_, xcb_->xcb_query_tree_reply, trees[tree++])
-                                : nullptr);
-    }
-    // A window of the root's is looked into when it has no WM_STATE; a
-    // window below, when none of its siblings has it either.
-    for (const std::size_t index : level) {
-      TreeNode& node = nodes[index];
-      if (firstLevel) {
-        node.looksBelow = !node.hasWmState;
-        continue;
-      }
-      node.looksBelow = true;
-      for (const std::size_t sibling : nodes[node.parent].children) {
-        if (nodes[sibling].hasWmState) node.looksBelow = false;
-      }
+      trees.push_back(xcb_->xcb_query_tree(connection_, nodes[index].id));
     }
     std::vector<std::size_t> next;
     for (std::size_t i = 0; i < level.size(); ++i) {
-      const std::size_t index = level[i];
-      if (!nodes[index].looksBelow || treeReplies[i] == nullptr) continue;
-      const xcb_window_t* children = xcb_->xcb_query_tree_children(treeReplies[i].get());
-      const int count = xcb_->xcb_query_tree_children_length(treeReplies[i].get());
-      const int depth = nodes[index].depth - 1;
+      const auto tree =
+          Answer<xcb_query_tree_reply_t>(connection_, xcb_->xcb_query_tree_reply, trees[i]);
+      if (tree == nullptr) continue;
+      const xcb_window_t* children = xcb_->xcb_query_tree_children(tree.get());
+      const int count = xcb_->xcb_query_tree_children_length(tree.get());
+      const int depth = nodes[level[i]].depth - 1;
       for (int c = 0; c < count; ++c) {
-        nodes.push_back(TreeNode{children[c], depth, false, false, false, index, {}});
-        nodes[index].children.push_back(nodes.size() - 1);
+        nodes.push_back(TreeNode{children[c], depth, false, level[i], {}, 0});
+        nodes[level[i]].children.push_back(nodes.size() - 1);
         next.push_back(nodes.size() - 1);
       }
     }
-    level = std::move(next);
-    firstLevel = false;
+    std::vector<xcb_get_property_cookie_t> childStates;
+    for (const std::size_t index : next) {
+      childStates.push_back(xcb_->xcb_get_property(connection_, 0, nodes[index].id, atoms.wmState,
+                                                   atoms.wmState, 0, 0));
+    }
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      nodes[next[i]].hasWmState = ReadProperty(*xcb_, connection_, childStates[i]).present;
+    }
+    // A window below is looked into when none of its siblings has WM_STATE.
+    level.clear();
+    for (const std::size_t index : next) {
+      const TreeNode& node = nodes[index];
+      if (node.depth == 0) continue;
+      bool clientBeside = false;
+      for (const std::size_t sibling : nodes[node.parent].children) {
+        clientBeside = clientBeside || nodes[sibling].hasWmState;
+      }
+      if (!clientBeside) level.push_back(index);
+    }
   }
 
   // The root lists its children bottom first; the search wants the top first.
   for (int i = rootCount; i-- > 0;) {
     const TreeNode& child = nodes[static_cast<std::size_t>(i)];
     if (child.hasWmState) {
-      windows.push_back(child.id);
+      windows.push_back({child.id, false});
+    } else if (child.client != 0) {
+      windows.push_back({child.client, false});
     } else if (const std::uint32_t client = ClientBelow(nodes, static_cast<std::size_t>(i))) {
-      windows.push_back(client);
-    } else if (child.mapped) {
-      // No window manager frames it. An unmapped window without WM_STATE is
-      // withdrawn, not a window of the desktop: toolkits keep such helper
-      // windows (GDK's group leader bears the program's name), and they
-      // must not be taken for the program's boxes.
-      windows.push_back(child.id);
+      windows.push_back({client, false});
+    } else {
+      // No window manager frames it: it counts when it is mapped. An
+      // unmapped window without WM_STATE is withdrawn, not a window of the
+      // desktop: toolkits keep such helper windows (GDK's group leader bears
+      // the program's name), and they must not be taken for the program's
+      // boxes.
+      windows.push_back({child.id, true});
     }
   }
   return windows;
@@ -379,68 +408,85 @@ std::string X11Windows::ConvertedTitle(std::uint32_t encoding, int format, const
   return title;
 }
 
-std::vector<std::string> X11Windows::Titles(const std::vector<Id>& windows) {
+std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows) {
   const Atoms& atoms = InternAtoms();
   std::vector<xcb_get_property_cookie_t> netNames;
+  for (const TopLevel& window : windows) {
+    netNames.push_back(xcb_->xcb_get_property(connection_, 0, window.id, atoms.netWmName,
+                                              atoms.utf8String, 0, kWholeProperty));
+  }
+  std::vector<std::string> titles(windows.size());
+  std::vector<std::size_t> unnamed;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    Property netName = ReadProperty(*xcb_, connection_, netNames[i]);
+    if (netName.present && netName.format == 8) {
+      titles[i] = std::move(netName.bytes);
+    } else {
+      unnamed.push_back(i);
+    }
+  }
+  // WM_NAME, where there is no _NET_WM_NAME.
   std::vector<xcb_get_property_cookie_t> names;
-  for (const Id window : windows) {
-    const auto id = static_cast<xcb_window_t>(window);
-    netNames.push_back(xcb_->xcb_get_property(connection_, 0, id, atoms.netWmName, atoms.utf8String,
-                                              0, kWholeProperty));
-    names.push_back(xcb_->xcb_get_property(connection_, 0, id, XCB_ATOM_WM_NAME,
+  for (const std::size_t i : unnamed) {
+    names.push_back(xcb_->xcb_get_property(connection_, 0, windows[i].id, XCB_ATOM_WM_NAME,
                                            XCB_GET_PROPERTY_TYPE_ANY, 0, kWholeName));
   }
-  std::vector<std::string> titles;
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    const Property netName = ReadProperty(*xcb_, connection_, netNames[i]);
-    Property name = ReadProperty(*xcb_, connection_, names[i]);
-    if (netName.present && netName.format == 8) {
-      titles.push_back(netName.bytes);
-    } else if (!name.present) {
-      titles.emplace_back();
+  for (std::size_t n = 0; n < unnamed.size(); ++n) {
+    Property name = ReadProperty(*xcb_, connection_, names[n]);
+    std::string& title = titles[unnamed[n]];
+    if (!name.present) {
+      title.clear();
     } else if (name.format == 8 && name.type == XCB_ATOM_STRING && PlainText(name.bytes, true)) {
-      titles.push_back(Latin1ToUtf8(reinterpret_cast<const unsigned char*>(name.bytes.data()),
-                                    name.bytes.size()));
+      title = Latin1ToUtf8(reinterpret_cast<const unsigned char*>(name.bytes.data()),
+                           name.bytes.size());
     } else if (name.format == 8 && name.type == atoms.utf8String && PlainText(name.bytes, false)) {
-      titles.push_back(std::move(name.bytes));
+      title = std::move(name.bytes);
     } else {
-      titles.push_back(ConvertedTitle(name.type, name.format, name.bytes.data(), name.items));
+      title = ConvertedTitle(name.type, name.format, name.bytes.data(), name.items);
     }
   }
   return titles;
 }
 
+bool X11Windows::Mapped(std::uint32_t window) {
+  const auto attributes = Answer<xcb_get_window_attributes_reply_t>(
+      connection_, xcb_->xcb_get_window_attributes_reply,
+      xcb_->xcb_get_window_attributes(connection_, window));
+  return attributes != nullptr && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
 X11Windows::Id X11Windows::Find(std::string_view utf8Title) {
   if (!Available()) return 0;
-  const std::vector<Id> windows = TopLevelWindows();
+  const std::vector<TopLevel> windows = TopLevelWindows();
   const std::vector<std::string> titles = Titles(windows);
   for (std::size_t i = 0; i < windows.size(); ++i) {
-    if (SameWindowTitle(titles[i], utf8Title)) return windows[i];
+    if (!SameWindowTitle(titles[i], utf8Title)) continue;
+    if (!windows[i].countsWhenMapped || Mapped(windows[i].id)) return windows[i].id;
   }
   return 0;
 }
 
 X11Windows::Id X11Windows::LastActivePopup(Id window) {
   if (window == 0 || !Available()) return window;
-  const std::vector<Id> candidates = TopLevelWindows();
+  const std::vector<TopLevel> candidates = TopLevelWindows();
   std::vector<xcb_get_property_cookie_t> owners;
   std::vector<xcb_get_window_attributes_cookie_t> attributes;
-  for (const Id candidate : candidates) {
-    const auto id = static_cast<xcb_window_t>(candidate);
-    owners.push_back(xcb_->xcb_get_property(connection_, 0, id, XCB_ATOM_WM_TRANSIENT_FOR,
+  for (const TopLevel& candidate : candidates) {
+    owners.push_back(xcb_->xcb_get_property(connection_, 0, candidate.id, XCB_ATOM_WM_TRANSIENT_FOR,
                                             XCB_ATOM_WINDOW, 0, 1));
-    attributes.push_back(xcb_->xcb_get_window_attributes(connection_, id));
+    attributes.push_back(xcb_->xcb_get_window_attributes(connection_, candidate.id));
   }
   Id found = window;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const Property owner = ReadProperty(*xcb_, connection_, owners[i]);
     const auto reply = Answer<xcb_get_window_attributes_reply_t>(
         connection_, xcb_->xcb_get_window_attributes_reply, attributes[i]);
-    if (found != window || candidates[i] == window) continue;
+    if (found != window || candidates[i].id == window) continue;
     const bool transientForWindow = owner.type == XCB_ATOM_WINDOW && owner.format == 32 &&
                                     owner.items != 0 && owner.Item32(0) == window;
+    // A pop-up that counts at all is mapped: only mapped ones are wanted.
     if (transientForWindow && reply != nullptr && reply->map_state != XCB_MAP_STATE_UNMAPPED) {
-      found = candidates[i];
+      found = candidates[i].id;
     }
   }
   return found;

@@ -72,12 +72,20 @@ class X11Windows {
     std::uint32_t supportingWmCheck = 0;
     std::uint32_t activeWindow = 0;
     std::uint32_t wmChangeState = 0;
+    std::uint32_t clientList = 0;
+  };
+  // A top-level window; one that no window manager frames counts only when
+  // it is mapped, which is asked of it only when it is wanted.
+  struct TopLevel {
+    std::uint32_t id = 0;
+    bool countsWhenMapped = false;
   };
 
   bool Open();
   const Atoms& InternAtoms();
-  std::vector<Id> TopLevelWindows();
-  std::vector<std::string> Titles(const std::vector<Id>& windows);
+  std::vector<TopLevel> TopLevelWindows();
+  std::vector<std::string> Titles(const std::vector<TopLevel>& windows);
+  bool Mapped(std::uint32_t window);
   std::string ConvertedTitle(std::uint32_t encoding, int format, const void* value,
                              std::size_t items);
   Id TopLevelAncestor(Id window);
