@@ -6,7 +6,7 @@
 #
 # Three displays of Xvfb, each kept from resetting between runs (-noreset, as
 # a desktop that always has clients): one holding 200 mapped, titled
-# top-level windows (bench/make_windows.c), the same under openbox (every
+# top-level windows (bench/make_windows.py), the same under openbox (every
 # window framed), and an empty one. On each, display_pair runs
 # `PROGRAM '/i"/bin/true"'` (boxes answered at once) with and without the
 # display, paired; on the empty one callgrind also counts the run's
@@ -56,7 +56,7 @@ start_display() {
 start_windows() {  # extra arguments of make_windows
   local ready
   ready=$(mktemp)
-  DISPLAY=$display "$bench/make_windows" "$windows" "$@" >"$ready" &
+  DISPLAY=$display python3 "$(dirname "$0")/make_windows.py" "$windows" "$@" >"$ready" &
   started+=($!)
   for _ in $(seq 300); do
     grep -q ready "$ready" && break
