@@ -383,6 +383,77 @@ def profile_read(results, out):
         out.append("")
 
 
+# --- The desktop cases (bench/desktop_bench.sh) ---
+DESKTOP_WALL_TARGET = 1.3
+DESKTOP_INSTRUCTION_TARGET = 3.0
+DESKTOP_CASES = [
+    ("bare", "200 top-level windows, no window manager"),
+    ("wm", "200 top-level windows framed by openbox"),
+    ("empty", "an empty display"),
+]
+
+
+def display_pair_figures(path):
+    figures = {}
+    for line in read(path).splitlines():
+        key, *fields = line.split()
+        figures[key] = {k: float(v) for k, v in (f.split("=") for f in fields)}
+    return figures
+
+
+def desktop(results, out):
+    out.append("### Window search on a display (native, `NVKEYCTL_BOXES=none`)\n")
+    skipped = os.path.join(results, "desktop.skipped")
+    if os.path.exists(skipped):
+        out.append("Not measured: " + read(skipped).strip() + ".\n")
+        return
+    if not os.path.exists(os.path.join(results, "desktop.bare")):
+        return
+    runs = int(read(os.path.join(results, "desktop.runs")).strip())
+    out.append("| display | wall with it, median | wall without, median | × without | paired × | CPU × without | |")
+    out.append("|---|---:|---:|---:|---:|---:|---|")
+    for name, label in DESKTOP_CASES:
+        f = display_pair_figures(os.path.join(results, "desktop." + name))
+        a, b, r = f["a"], f["b"], f["ratio"]
+        target = verdict(r["paired"] <= DESKTOP_WALL_TARGET) if name != "empty" else ""
+        out.append("| %s | %.3f ms | %.3f ms | %.3f | %.3f | %.2f | %s |"
+                   % (label, a["median_ns"] / 1e6, b["median_ns"] / 1e6, r["time"], r["paired"],
+                      r["cpu"], target))
+    out.append("")
+    floor = instruction_counts(results, "floor")[0]
+    counts = instruction_counts(results, "desktop-empty")
+    ratio = counts[0] / floor
+    out.append("Instructions of a run on the empty display (callgrind, three runs: %s): %.2f × "
+               "the floor's %s, target at most %.1f ×: %s."
+               % (" / ".join(format(c, ",") for c in counts), ratio, format(floor, ","),
+                  DESKTOP_INSTRUCTION_TARGET, verdict(ratio <= DESKTOP_INSTRUCTION_TARGET)))
+    found = {}
+    path = os.path.join(results, "annotate.desktop-empty.txt")
+    if os.path.exists(path):
+        for line in read(path).splitlines():
+            m = re.match(r"\s*([\d,]+) \([\s\d.]+%\)\s+(\S+?):(.*) \[", line)
+            if m:
+                for key in ("desktop::X11Windows::Open", "desktop::OpenLibrary",
+                            "desktop::X11Windows::Find"):
+                    if m.group(3).startswith(key):
+                        found.setdefault(key, int(m.group(1).replace(",", "")))
+    if found:
+        out.append("Of them: opening the display %s (loading libxcb and the libraries it needs: "
+                   "%s), the search itself %s."
+                   % (format(found.get("desktop::X11Windows::Open", 0), ","),
+                      format(found.get("desktop::OpenLibrary", 0), ","),
+                      format(found.get("desktop::X11Windows::Find", 0), ",")))
+    out.append("")
+    out.append("How: three Xvfb displays started with `-noreset` (a server with no client left "
+               "would reset between runs, as a desktop's does not); `bench/make_windows.py` maps "
+               "%s windows titled as toolkits title theirs and waits until each is mapped (and "
+               "framed, under openbox). `bench/display_pair.c` runs `nvkeyctl '/i\"/bin/true\"'` "
+               "%d times with `DISPLAY` set and %d times without it, paired and interleaved; "
+               "the paired ratio is the median of each run's ratio to the run beside it."
+               % (read(os.path.join(results, "desktop.windows")).strip(), runs, runs))
+    out.append("")
+
+
 def machine(results, out):
     path = os.path.join(results, "machine")
     if os.path.exists(path):
@@ -394,6 +465,7 @@ def main():
     out = [BEGIN, ""]
     machine(results, out)
     end_to_end(results, out)
+    desktop(results, out)
     switch_parser(results, out)
     profile_read(results, out)
     out.append(END)

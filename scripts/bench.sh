@@ -10,8 +10,10 @@
 # BENCH_RUNS      paired runs for wall time and memory (default 2000)
 # BENCH_BUILD_DIR the Release tree (default build-bench)
 # BENCH_NO_DOCS=1 print the figures, leave docs/performance.md as it is
+# BENCH_DESKTOP_RUNS paired runs of each desktop case (default 200)
 #
-# Needs: cmake, g++, libbenchmark-dev, libinih-dev, valgrind, ltrace, python3.
+# Needs: cmake, g++, libbenchmark-dev, libinih-dev, valgrind, ltrace, python3; for the
+# desktop cases xvfb and openbox (skipped, and said so, without them).
 #
 # The cases' arguments hold double quotes that are the program's own, and are
 # split at blanks on purpose:
@@ -143,6 +145,10 @@ if [ -x "$bench/profile_read_bench" ]; then
     --benchmark_enable_random_interleaving=true --benchmark_out="$results/profile_read.json" \
     --benchmark_out_format=json >"$results/profile_read.txt" 2>&1
 fi
+
+# The desktop cases: the window search on Xvfb displays (bench/desktop_bench.sh).
+echo "bench: desktop cases" >&2
+bench/desktop_bench.sh "$results" "$bench" "$program" "${BENCH_DESKTOP_RUNS:-200}"
 
 docs=docs/performance.md
 [ "${BENCH_NO_DOCS:-0}" = 1 ] && docs=

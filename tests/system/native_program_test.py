@@ -764,8 +764,9 @@ class DisplayTest(XServerTest):
                                    capture_output=True, timeout=WAIT_SECONDS)
         loaded = completed.stderr.decode(errors="replace")
         self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
-        self.assertIn("libX11.so.6", loaded)  # the window search needs the display
-        for library in ("libgtk-3", "libgdk-3", "libgio-2"):
+        self.assertIn("libxcb.so.1", loaded)  # the window search needs the display
+        # Xlib only converts titles the search cannot read itself.
+        for library in ("libX11.so.6", "libgtk-3", "libgdk-3", "libgio-2"):
             self.assertNotIn(library, loaded)
 
     def test_without_a_display_no_window_is_found(self):

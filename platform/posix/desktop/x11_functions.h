@@ -1,28 +1,7 @@
-// The libX11 functions the window search, activation and bell use, one a
-// line (see function_table.h).
+// The libX11 functions used to read a window title in an encoding other than
+// Latin-1 or plain ASCII, one a line (see function_table.h).
 DESKTOP_FUNCTION(Display*, XOpenDisplay, (const char*))
 DESKTOP_FUNCTION(int, XCloseDisplay, (Display*))
-DESKTOP_FUNCTION(Window, XDefaultRootWindow, (Display*))
-DESKTOP_FUNCTION(int, XDefaultScreen, (Display*))
-DESKTOP_FUNCTION(Status, XQueryTree, (Display*, Window, Window*, Window*, Window**, unsigned int*))
-DESKTOP_FUNCTION(int, XFree, (void*))
-DESKTOP_FUNCTION(Atom, XInternAtom, (Display*, const char*, Bool))
-DESKTOP_FUNCTION(int, XGetWindowProperty,
-                 (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                  unsigned long*, unsigned char**))
-DESKTOP_FUNCTION(Status, XGetWMName, (Display*, Window, XTextProperty*))
 DESKTOP_FUNCTION(int, Xutf8TextPropertyToTextList, (Display*, const XTextProperty*, char***, int*))
 DESKTOP_FUNCTION(void, XFreeStringList, (char**))
-DESKTOP_FUNCTION(Status, XGetTransientForHint, (Display*, Window, Window*))
-DESKTOP_FUNCTION(Status, XGetWindowAttributes, (Display*, Window, XWindowAttributes*))
-DESKTOP_FUNCTION(int, XMapWindow, (Display*, Window))
-DESKTOP_FUNCTION(int, XRaiseWindow, (Display*, Window))
-DESKTOP_FUNCTION(Status, XIconifyWindow, (Display*, Window, int))
-DESKTOP_FUNCTION(Status, XWithdrawWindow, (Display*, Window, int))
-DESKTOP_FUNCTION(int, XSetInputFocus, (Display*, Window, int, Time))
-DESKTOP_FUNCTION(Status, XSendEvent, (Display*, Window, Bool, long, XEvent*))
-DESKTOP_FUNCTION(int, XFlush, (Display*))
-DESKTOP_FUNCTION(int, XSync, (Display*, Bool))
-DESKTOP_FUNCTION(XErrorHandler, XSetErrorHandler, (XErrorHandler))
-DESKTOP_FUNCTION(int, XBell, (Display*, int))
 DESKTOP_FUNCTION(XIOErrorHandler, XSetIOErrorHandler, (XIOErrorHandler))

@@ -1,6 +1,6 @@
-// libX11, loaded at run time the first time a display is wanted; when it
-// cannot be loaded there is no display for this program. The X11 headers
-// give the types only; nothing links against X11.
+// libX11, loaded at run time only to convert a window title in an encoding
+// that the window search does not read itself (compound text and the like).
+// The X11 headers give the types only; nothing links against X11.
 #pragma once
 
 #include <X11/Xatom.h>

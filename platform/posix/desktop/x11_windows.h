@@ -5,19 +5,26 @@
 // manager, the client window (the one with WM_STATE) that a frame holds;
 // withdrawn windows (unmapped, without WM_STATE) do not count. Its title is
 // _NET_WM_NAME (UTF-8), else WM_NAME. A window can vanish at any
-// moment, so every request runs with X errors trapped, not fatal.
+// moment: a request about it then has no answer, and counts as none.
+//
+// The search speaks the X protocol through xcb and sends every request of
+// one level of the window tree before it reads any answer, so that a desktop
+// of many windows costs a few round trips, not some per window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct _XDisplay;
+struct xcb_connection_t;
 
 namespace desktop {
 
 struct X11Library;
+struct XcbLibrary;
 
 // Titles compare as Windows' window search compares them: whole, ASCII
 // letters without case, every other byte as it is.
@@ -58,21 +65,46 @@ class X11Windows {
   bool Bell();
 
  private:
+  struct Atoms {
+    std::uint32_t wmState = 0;
+    std::uint32_t netWmName = 0;
+    std::uint32_t utf8String = 0;
+    std::uint32_t supportingWmCheck = 0;
+    std::uint32_t activeWindow = 0;
+    std::uint32_t wmChangeState = 0;
+    std::uint32_t clientList = 0;
+  };
+  // A top-level window; one that no window manager frames counts only when
+  // it is mapped, which is asked of it only when it is wanted.
+  struct TopLevel {
+    std::uint32_t id = 0;
+    bool countsWhenMapped = false;
+  };
+
   bool Open();
-  std::vector<Id> TopLevelWindows();
-  Id ClientBelow(Id frame, int depth);
-  bool HasWmState(Id window);
-  bool IsMapped(Id window);
-  std::string Title(Id window);
+  const Atoms& InternAtoms();
+  std::vector<TopLevel> TopLevelWindows();
+  std::vector<std::string> Titles(const std::vector<TopLevel>& windows);
+  bool Mapped(std::uint32_t window);
+  std::string ConvertedTitle(std::uint32_t encoding, int format, const void* value,
+                             std::size_t items);
   Id TopLevelAncestor(Id window);
   bool WindowManagerRuns();
-  unsigned long InternAtom(const char* name);
+  void Sync();
 
-  const X11Library* x_ = nullptr;
-  _XDisplay* display_ = nullptr;
+  const XcbLibrary* xcb_ = nullptr;
+  xcb_connection_t* connection_ = nullptr;
+  std::uint32_t root_ = 0;
+  Atoms atoms_;
+  bool atomsInterned_ = false;
   bool tried_ = false;
   bool silent_ = false;
   bool lost_ = false;
+  // libX11, opened the first time a title needs its converter.
+  const X11Library* x_ = nullptr;
+  _XDisplay* converter_ = nullptr;
+  bool converterTried_ = false;
+  bool converterLost_ = false;
 };
 
 }  // namespace desktop

@@ -1,0 +1,133 @@
+/* Runs one command many times with an X display and without one, in turn, and
+ * reports the median wall time of each as spawn_pair does.
+ *
+ *   display_pair RUNS DISPLAY -- COMMAND...
+ *
+ * Side A runs with DISPLAY set to the given name, side B with DISPLAY removed;
+ * the rest of the environment is the same. The runs are paired and
+ * interleaved (A B, B A, ...), and every child left behind is collected (this
+ * driver is their subreaper) before the next run starts.
+ *
+ * Output:
+ *   a median_ns=N min_ns=N cpu_ns=N
+ *   b median_ns=N min_ns=N cpu_ns=N
+ *   ratio time=R paired=R cpu=R
+ */
+#include <errno.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+extern char** environ;
+
+static long long Now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+static int CompareLong(const void* a, const void* b) {
+  const long long x = *(const long long*)a, y = *(const long long*)b;
+  return (x > y) - (x < y);
+}
+
+static long long Median(long long* values, int count) {
+  qsort(values, (size_t)count, sizeof *values, CompareLong);
+  return count % 2 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
+}
+
+static long long Nanoseconds(struct timeval t) {
+  return (long long)t.tv_sec * 1000000000LL + (long long)t.tv_usec * 1000LL;
+}
+
+static int RunOnce(char** argv, char** environment, long long* nanoseconds,
+                   long long* cpuNanoseconds) {
+  pid_t child;
+  const long long start = Now();
+  const int error = posix_spawn(&child, argv[0], NULL, NULL, argv, environment);
+  if (error != 0) {
+    fprintf(stderr, "display_pair: cannot start %s: %s\n", argv[0], strerror(error));
+    return -1;
+  }
+  int status = 0;
+  struct rusage usage;
+  while (wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  *nanoseconds = Now() - start;
+  *cpuNanoseconds = Nanoseconds(usage.ru_utime) + Nanoseconds(usage.ru_stime);
+  while (waitpid(-1, NULL, 0) > 0 || errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fprintf(stderr, "display_pair: %s did not end with 0\n", argv[0]);
+    return -1;
+  }
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 5 || strcmp(argv[3], "--") != 0 || atoi(argv[1]) < 1) {
+    fprintf(stderr, "usage: display_pair RUNS DISPLAY -- COMMAND...\n");
+    return 2;
+  }
+  const int runs = atoi(argv[1]);
+  char** command = &argv[4];
+  /* The two environments: the caller's without DISPLAY, and with it. */
+  int size = 0;
+  while (environ[size] != NULL) ++size;
+  char** with = calloc((size_t)size + 2, sizeof *with);
+  char** without = calloc((size_t)size + 1, sizeof *without);
+  char* display = malloc(strlen(argv[2]) + sizeof "DISPLAY=");
+  if (with == NULL || without == NULL || display == NULL) return 1;
+  sprintf(display, "DISPLAY=%s", argv[2]);
+  int kept = 0;
+  for (int i = 0; i < size; ++i) {
+    if (strncmp(environ[i], "DISPLAY=", 8) != 0) {
+      with[kept] = environ[i];
+      without[kept] = environ[i];
+      ++kept;
+    }
+  }
+  with[kept] = display;
+  char** environments[2] = {with, without};
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+  long long* wall[2];
+  long long* cpu[2];
+  long long* pairRatio = calloc((size_t)runs, sizeof(long long));
+  for (int c = 0; c < 2; ++c) {
+    wall[c] = calloc((size_t)runs, sizeof(long long));
+    cpu[c] = calloc((size_t)runs, sizeof(long long));
+    if (wall[c] == NULL || cpu[c] == NULL || pairRatio == NULL) return 1;
+  }
+  /* A few unrecorded runs first, so that both start from a warm cache. */
+  for (int i = 0; i < 3; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      long long t, u;
+      if (RunOnce(command, environments[c], &t, &u) != 0) return 1;
+    }
+  }
+  for (int i = 0; i < runs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      const int c = (i % 2 == 0) ? k : 1 - k;
+      if (RunOnce(command, environments[c], &wall[c][i], &cpu[c][i]) != 0) return 1;
+    }
+    pairRatio[i] = wall[0][i] * 1000 / (wall[1][i] > 0 ? wall[1][i] : 1);
+  }
+  long long medianWall[2], medianCpu[2];
+  for (int c = 0; c < 2; ++c) {
+    medianWall[c] = Median(wall[c], runs);
+    medianCpu[c] = Median(cpu[c], runs);
+    printf("%c median_ns=%lld min_ns=%lld cpu_ns=%lld\n", c == 0 ? 'a' : 'b', medianWall[c],
+           wall[c][0] /* sorted by Median */, medianCpu[c]);
+  }
+  printf("ratio time=%.3f paired=%.3f cpu=%.3f\n", (double)medianWall[0] / (double)medianWall[1],
+         (double)Median(pairRatio, runs) / 1000.0,
+         (double)medianCpu[0] / (double)(medianCpu[1] > 0 ? medianCpu[1] : 1));
+  return 0;
+}
