@@ -15,7 +15,6 @@ leak of the failed run makes LeakSanitizer or valgrind fail it). No run that
 failed before the start starts the installer.
 """
 
-import concurrent.futures
 import os
 import sys
 import time
@@ -23,7 +22,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (FATAL_MEMORY, FATAL_TYPE, PROGRAM, RECORDING_INSTALLER, Sandbox, box,
-                     checker_report, record_figure, write_script)  # noqa: E402
+                     checker_report, record_figure, sweep, write_script)  # noqa: E402
 
 PROFILE = b"[SETTINGS]\r\nNVKeyCtlDebug=0\r\n"
 # name, command line, whether the installer is there (without it the shell's
@@ -63,11 +62,7 @@ class AllocationFailureTest(unittest.TestCase):
         self.assertEqual([event["result"] for event in launches(clean)], [42 if installer else 2])
         clean_before_end = clean[:-1]
 
-        workers = os.cpu_count() or 2
-        began = time.monotonic()
-        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-            results = dict(zip(range(1, count + 2), pool.map(run, range(1, count + 2))))
-        seconds = time.monotonic() - began
+        results, seconds = sweep(run, count)
 
         after_launch = 0
         for n in range(1, count + 1):
@@ -101,7 +96,7 @@ class AllocationFailureTest(unittest.TestCase):
         record_figure("allocation failures, %s: %d allocations in the clean run; %d runs each "
                       "failing one (%d of them after the start), one fatal box each, exit 0, "
                       "no leak; %.1f s with %d at a time"
-                      % (name, count, count, after_launch, seconds, workers))
+                      % (name, count, count, after_launch, seconds, os.cpu_count() or 2))
 
     def test_every_allocation_fails_in_turn(self):
         for name, arguments, installer in SCENARIOS:

@@ -6,12 +6,14 @@ test shares one on purpose), its own transcript and no display, so that no
 toolkit is loaded and boxes are answered by NVKEYCTL_BOXES.
 """
 
+import concurrent.futures
 import json
 import os
 import shlex
 import shutil
 import subprocess
 import tempfile
+import time
 
 PROGRAM = os.environ.get("NVKEYCTL_PROGRAM", "")
 # A command that runs the program under a checker (valgrind ...), or empty.
@@ -127,3 +129,13 @@ class Sandbox:
                                    stdin=subprocess.DEVNULL, capture_output=True,
                                    timeout=WAIT_SECONDS)
         return completed.returncode, completed.stderr, read_events(transcript)
+
+
+def sweep(run, count):
+    """run(n) for every n from 1 to count + 1 (past the last one), side by
+    side; answers {n: result} and the seconds it took."""
+    workers = os.cpu_count() or 2
+    began = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        results = dict(zip(range(1, count + 2), pool.map(run, range(1, count + 2))))
+    return results, time.monotonic() - began

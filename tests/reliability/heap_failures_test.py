@@ -14,7 +14,6 @@ The installer records every start: it is started exactly by the runs whose
 transcript records the start, so a start is never left without its line.
 """
 
-import concurrent.futures
 import os
 import sys
 import time
@@ -22,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (FATAL_MEMORY, FATAL_TYPE, PROGRAM, Sandbox, box, record_figure,  # noqa: E402
-                     write_script)
+                     sweep, write_script)
 
 LIBRARY = os.environ.get("NVKEYCTL_FAIL_MALLOC_LIBRARY", "")
 INSTALLER = """#!/bin/sh
@@ -94,11 +93,7 @@ class HeapFailureTest(unittest.TestCase):
         self.assertGreater(count, 0)
         self.assertEqual([event["result"] for event in launches(clean)], [42 if installer else 2])
 
-        workers = os.cpu_count() or 2
-        began = time.monotonic()
-        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-            results = dict(zip(range(1, count + 2), pool.map(run, range(1, count + 2))))
-        seconds = time.monotonic() - began
+        results, seconds = sweep(run, count)
 
         after_launch = 0
         for n in range(1, count + 1):
@@ -134,7 +129,7 @@ class HeapFailureTest(unittest.TestCase):
         record_figure("heap failures, %s: %d allocation calls after main in the clean run; "
                       "%d runs each failing one (%d of them after the launch line), one fatal box "
                       "each, exit 0, every start with its line; %.1f s with %d at a time"
-                      % (name, count, count, after_launch, seconds, workers))
+                      % (name, count, count, after_launch, seconds, os.cpu_count() or 2))
 
     def test_every_allocation_fails_in_turn(self):
         for name, arguments, profile, installer in SCENARIOS:
