@@ -14,8 +14,10 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cp932/cp932.h"
@@ -27,30 +29,14 @@ namespace {
 using cp932::table::kFirstTrail;
 using cp932::table::kLastTrail;
 
-// Converts one character at a time through one iconv descriptor.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : handle_(to, from) {}
-
-  bool valid() const { return handle_.valid(); }
-
-  // Converts all of `in`; the bytes written, or -1 when `in` does not convert whole.
-  long Convert(const void* in, std::size_t size, void* out, std::size_t room) {
-    iconv(handle_.get(), nullptr, nullptr, nullptr, nullptr);
-    char* inPointer = static_cast<char*>(const_cast<void*>(in));
-    char* outPointer = static_cast<char*>(out);
-    std::size_t outLeft = room;
-    if (iconv(handle_.get(), &inPointer, &size, &outPointer, &outLeft) ==
-            static_cast<std::size_t>(-1) ||
-        size != 0) {
-      return -1;
-    }
-    return static_cast<long>(room - outLeft);
-  }
-
- private:
-  posix::IconvHandle handle_;
-};
+// What `in` converts to, or nullopt when it does not convert whole.
+std::optional<std::string> ConvertWhole(posix::IconvConverter& converter, std::string_view in) {
+  const char* from = in.data();
+  std::size_t left = in.size();
+  std::string out;
+  if (converter.Step(&from, &left, out) != 0) return std::nullopt;
+  return out;
+}
 
 // A pair's character and the form converting it back gives; an unassigned
 // pair gives the default character and its form.
@@ -59,18 +45,22 @@ struct Pair {
   std::uint16_t form = cp932::kDefaultCharacterForm;
 };
 
-Pair Convert(Converter& decoder, Converter& encoder, unsigned lead, unsigned trail) {
-  const unsigned char bytes[2] = {static_cast<unsigned char>(lead),
-                                  static_cast<unsigned char>(trail)};
-  std::uint32_t decoded[2];
-  unsigned char encoded[4];
-  if (decoder.Convert(bytes, 2, decoded, sizeof decoded) != 4) return {};
-  const long encodedSize = encoder.Convert(decoded, 4, encoded, sizeof encoded);
-  if (encodedSize == 1) return {decoded[0], encoded[0]};
-  if (encodedSize == 2) {
-    return {decoded[0], static_cast<std::uint16_t>(encoded[0] << 8 | encoded[1])};
+Pair Convert(posix::IconvConverter& decoder, posix::IconvConverter& encoder, unsigned lead,
+             unsigned trail) {
+  const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  const std::optional<std::string> decoded =
+      decoder.valid() ? ConvertWhole(decoder, {bytes, 2}) : std::nullopt;
+  if (!decoded || decoded->size() != 4) return {};
+  const std::optional<std::string> encoded = ConvertWhole(encoder, *decoded);
+  if (!encoded || encoded->empty() || encoded->size() > 2) return {};
+  char32_t unicode = 0;
+  for (int i = 3; i >= 0; --i) {
+    unicode = unicode << 8 | static_cast<unsigned char>((*decoded)[static_cast<std::size_t>(i)]);
   }
-  return {};
+  const auto first = static_cast<unsigned char>((*encoded)[0]);
+  if (encoded->size() == 1) return {unicode, first};
+  return {unicode,
+          static_cast<std::uint16_t>(first << 8 | static_cast<unsigned char>((*encoded)[1]))};
 }
 
 std::string Hex(unsigned value, int digits) {
@@ -86,8 +76,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: make_unicode_table OUTPUT\n";
     return 2;
   }
-  Converter decoder("UTF-32LE", "CP932");
-  Converter encoder("CP932", "UTF-32LE");
+  posix::IconvConverter decoder("UTF-32LE", "CP932");
+  posix::IconvConverter encoder("CP932", "UTF-32LE");
   if (!decoder.valid() || !encoder.valid()) {
     std::cerr << "make_unicode_table: glibc's CP932 converter is missing (its gconv modules)\n";
     return 1;

@@ -27,39 +27,6 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-// Converts through one iconv descriptor.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : handle_(to, from) {}
-
-  bool valid() const { return handle_.valid(); }
-
-  // Converts as much of [*in, *in + *left) as it can, appending to `out`.
-  // Answers 0 when everything was converted, else the errno of the stop
-  // (EILSEQ: an invalid or unconvertible sequence; EINVAL: one cut short at
-  // the end); *in and *left then point at the sequence that stopped it.
-  int Step(const char** in, std::size_t* left, std::string& out) {
-    char chunk[256];
-    while (*left > 0) {
-      char* outPointer = chunk;
-      std::size_t outLeft = sizeof chunk;
-      const std::size_t result =
-          iconv(handle_.get(), const_cast<char**>(in), left, &outPointer, &outLeft);
-      out.append(chunk, static_cast<std::size_t>(outPointer - chunk));
-      if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return errno;
-    }
-    // Flush any shift state the target encoding keeps.
-    char* outPointer = chunk;
-    std::size_t outLeft = sizeof chunk;
-    iconv(handle_.get(), nullptr, nullptr, &outPointer, &outLeft);
-    out.append(chunk, static_cast<std::size_t>(outPointer - chunk));
-    return 0;
-  }
-
- private:
-  IconvHandle handle_;
-};
-
 // Decodes the UTF-8 character at `at` strictly: no overlong form, no
 // surrogate, nothing above U+10FFFF. Answers false when none begins there.
 bool DecodeUtf8(std::string_view text, std::size_t& at, char32_t& character) {
@@ -176,7 +143,7 @@ std::optional<std::string> Convert(std::string_view text, const char* to, const 
   if (IsAscii(text)) return std::string(text);
   if (IsCp932Name(to) && IsUtf8Name(from)) return Utf8ToCp932(text);
   if (IsUtf8Name(to) && IsCp932Name(from)) return Cp932ToUtf8Exactly(text);
-  Converter converter(to, from);
+  IconvConverter converter(to, from);
   if (!converter.valid()) throw NoConverter();
   std::string out;
   out.reserve(text.size() * 2);
