@@ -536,15 +536,7 @@ void X11Windows::BringToTop(Id window) {
   if (frame != id)
     xcb_->xcb_configure_window(connection_, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   if (WindowManagerRuns()) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.window = id;
-    event.type = InternAtoms().activeWindow;
-    event.format = 32;
-    event.data.data32[0] = kActivationFromPager;
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_->xcb_send_event(connection_, 0, root_, kToWindowManager,
-                         reinterpret_cast<const char*>(&event));
+    SendToWindowManager(id, InternAtoms().activeWindow, kActivationFromPager, XCB_CURRENT_TIME);
   } else {
     const auto attributes = Answer<xcb_get_window_attributes_reply_t>(
         connection_, xcb_->xcb_get_window_attributes_reply,
@@ -554,6 +546,19 @@ void X11Windows::BringToTop(Id window) {
     }
   }
   Sync();
+}
+
+void X11Windows::SendToWindowManager(std::uint32_t window, std::uint32_t type, std::uint32_t first,
+                                     std::uint32_t second) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.window = window;
+  event.type = type;
+  event.format = 32;
+  event.data.data32[0] = first;
+  event.data.data32[1] = second;
+  xcb_->xcb_send_event(connection_, 0, root_, kToWindowManager,
+                       reinterpret_cast<const char*>(&event));
 }
 
 bool X11Windows::IsIconic(Id window) {
@@ -587,14 +592,7 @@ void X11Windows::Show(Id window, int command) {
     case kSwMinimize:
     case kSwShowMinNoActive: {
       // Iconifying is asked of the window manager.
-      xcb_client_message_event_t event{};
-      event.response_type = XCB_CLIENT_MESSAGE;
-      event.window = id;
-      event.type = InternAtoms().wmChangeState;
-      event.format = 32;
-      event.data.data32[0] = kIconicState;
-      xcb_->xcb_send_event(connection_, 0, root_, kToWindowManager,
-                           reinterpret_cast<const char*>(&event));
+      SendToWindowManager(id, InternAtoms().wmChangeState, kIconicState, 0);
       break;
     }
     default:

@@ -91,6 +91,10 @@ class X11Windows {
   Id TopLevelAncestor(Id window);
   bool WindowManagerRuns();
   void Sync();
+  // A client message of `type` about `window` to the window manager (the
+  // root window's substructure listeners).
+  void SendToWindowManager(std::uint32_t window, std::uint32_t type, std::uint32_t first,
+                           std::uint32_t second);
 
   const XcbLibrary* xcb_ = nullptr;
   xcb_connection_t* connection_ = nullptr;
