@@ -1,7 +1,7 @@
 /* Runs two commands in turn, many times, and reports for each the median wall
  * time from start to end and the median peak resident memory.
  *
- *   spawn_pair RUNS -- COMMAND A... -- COMMAND B...
+ *   spawn_pair [--no-memory] RUNS -- COMMAND A... -- COMMAND B...
  *
  * The runs are paired and interleaved (A B, B A, A B, ...) so that a drift of
  * the machine meets both alike. The time of a run ends when the command ends:
@@ -15,7 +15,7 @@
  * read when the command stops at its exit: the command is traced (its own
  * children are not), and the stop at the exit would be part of its time, so
  * these are separate runs, paired and interleaved in the same way, after the
- * timed ones.
+ * timed ones. --no-memory leaves them out (hwm_kb is then 0).
  *
  * Output, one line per command and one for the ratios of A to B:
  *   a median_ns=N min_ns=N cpu_ns=N maxrss_kb=N hwm_kb=N
@@ -129,9 +129,13 @@ static int RunTraced(char** argv, long long* hwmKb) {
     int deliver = 0;
     if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
       *hwmKb = PeakResidentKb(child);
+    } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
+      /* The command started another program in its place: measured is
+       * the last one. */
     } else if (WSTOPSIG(status) == SIGTRAP && *hwmKb == -1) {
       /* The stop after the exec: from here on, stop at the exit too. */
-      ptrace(PTRACE_SETOPTIONS, child, NULL, (void*)(long)(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+      ptrace(PTRACE_SETOPTIONS, child, NULL,
+             (void*)(long)(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL));
       *hwmKb = -2;
     } else {
       deliver = WSTOPSIG(status);
@@ -147,8 +151,14 @@ static int RunTraced(char** argv, long long* hwmKb) {
 }
 
 int main(int argc, char** argv) {
+  int memoryRuns = 1;
+  if (argc > 1 && strcmp(argv[1], "--no-memory") == 0) {
+    memoryRuns = 0;
+    --argc;
+    ++argv;
+  }
   if (argc < 5 || strcmp(argv[2], "--") != 0) {
-    fprintf(stderr, "usage: spawn_pair RUNS -- COMMAND A... -- COMMAND B...\n");
+    fprintf(stderr, "usage: spawn_pair [--no-memory] RUNS -- COMMAND A... -- COMMAND B...\n");
     return 2;
   }
   const int runs = atoi(argv[1]);
@@ -161,7 +171,7 @@ int main(int argc, char** argv) {
     }
   }
   if (runs < 1 || commands[1] == NULL || commands[1][0] == NULL || commands[0][0] == NULL) {
-    fprintf(stderr, "usage: spawn_pair RUNS -- COMMAND A... -- COMMAND B...\n");
+    fprintf(stderr, "usage: spawn_pair [--no-memory] RUNS -- COMMAND A... -- COMMAND B...\n");
     return 2;
   }
   prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -195,7 +205,7 @@ int main(int argc, char** argv) {
     /* Ratios kept in thousandths, to share the median of whole numbers. */
     pairRatio[i] = wall[0][i] * 1000 / (wall[1][i] > 0 ? wall[1][i] : 1);
   }
-  for (int i = 0; i < runs; ++i) {
+  for (int i = 0; i < runs * memoryRuns; ++i) {
     for (int k = 0; k < 2; ++k) {
       const int c = (i % 2 == 0) ? k : 1 - k;
       if (RunTraced(commands[c], &peak[c][i]) != 0) return 1;
@@ -215,6 +225,6 @@ int main(int argc, char** argv) {
          (double)medianWall[0] / (double)medianWall[1], (double)Median(pairRatio, runs) / 1000.0,
          (double)medianCpu[0] / (double)(medianCpu[1] > 0 ? medianCpu[1] : 1),
          (double)medianMemory[0] / (double)medianMemory[1],
-         (double)medianPeak[0] / (double)medianPeak[1]);
+         (double)medianPeak[0] / (double)(medianPeak[1] > 0 ? medianPeak[1] : 1));
   return 0;
 }
