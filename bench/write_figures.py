@@ -393,6 +393,31 @@ def profile_read(results, out):
         out.append("")
 
 
+def windows_under_wine(results, out):
+    batches = []
+    for path in sorted(glob.glob(os.path.join(results, "wine.*"))):
+        figures = {}
+        for line in read(path).splitlines():
+            key, *fields = line.split()
+            figures[key] = {k: float(v) for k, v in (f.split("=") for f in fields)}
+        if "ratio" in figures:
+            batches.append(figures)
+    if not batches:
+        return
+    out.append("### The Windows program under Wine\n")
+    out.append("`nvkeyctl.exe '/i\"C:\\windows\\system32\\hostname.exe\"'` (`NVKEYCTL_BOXES=none`, "
+               "no profile) against `tests/win32/bare_shell_start.exe`, which only calls "
+               "`ShellExecuteW` on the same file; both through `wine64`, in one Wine session "
+               "kept open on an Xvfb display (as the Windows tests run), paired by `spawn_pair`.\n")
+    out.append("| batch | program, median | bare, median | × bare | paired × |")
+    out.append("|---:|---:|---:|---:|---:|")
+    for i, b in enumerate(batches, 1):
+        out.append("| %d | %.1f ms | %.1f ms | %.3f | %.3f |"
+                   % (i, b["a"]["median_ns"] / 1e6, b["b"]["median_ns"] / 1e6,
+                      b["ratio"]["time"], b["ratio"]["paired"]))
+    out.append("")
+
+
 def machine(results, out):
     path = os.path.join(results, "machine")
     if os.path.exists(path):
@@ -406,6 +431,7 @@ def main():
     end_to_end(results, out)
     switch_parser(results, out)
     profile_read(results, out)
+    windows_under_wine(results, out)
     out.append(END)
     figures = "\n".join(out) + "\n"
     sys.stdout.write(figures)
