@@ -114,17 +114,19 @@ def end_to_end(results, out):
     floor = floor_counts[0]
     pairs = {name: pair_figures(results, name) for name, _ in CASES}
     out.append("### End to end (native, no display, `NVKEYCTL_BOXES=none`)\n")
-    out.append("| run | instructions | × floor | wall, median | × floor | paired × | CPU, median | × floor | peak memory | × floor |")
-    out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    out.append("| run | instructions | × floor | wall, median | × floor | paired × | CPU, median | × floor | peak memory (`VmHWM`) | × floor | `ru_maxrss` | × floor |")
+    out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     b = pairs["plain"]["b"]
-    out.append("| floor: `bench/min_launcher.c` | %s | 1.00 | %.3f ms | 1.00 | 1.00 | %.3f ms | 1.00 | %d KB | 1.00 |"
-               % (format(floor, ","), b["median_ns"] / 1e6, b["cpu_ns"] / 1e6, b["maxrss_kb"]))
+    out.append("| floor: `bench/min_launcher.c` | %s | 1.00 | %.3f ms | 1.00 | 1.00 | %.3f ms | 1.00 | %d KB | 1.00 | %d KB | 1.00 |"
+               % (format(floor, ","), b["median_ns"] / 1e6, b["cpu_ns"] / 1e6, b["hwm_kb"],
+                  b["maxrss_kb"]))
     for name, label in CASES:
         count = instruction_counts(results, name)[0]
         a, b, r = pairs[name]["a"], pairs[name]["b"], pairs[name]["ratio"]
-        out.append("| %s | %s | %.2f | %.3f ms | %.3f | %.3f | %.3f ms | %.2f | %d KB | %.2f |"
+        out.append("| %s | %s | %.2f | %.3f ms | %.3f | %.3f | %.3f ms | %.2f | %d KB | %.2f | %d KB | %.2f |"
                    % (label, format(count, ","), count / floor, a["median_ns"] / 1e6, r["time"],
-                      r["paired"], a["cpu_ns"] / 1e6, r["cpu"], a["maxrss_kb"], r["maxrss"]))
+                      r["paired"], a["cpu_ns"] / 1e6, r["cpu"], a["hwm_kb"], r["hwm"],
+                      a["maxrss_kb"], r["maxrss"]))
     out.append("")
     spread = []
     for name in ["floor"] + [n for n, _ in CASES]:
@@ -133,30 +135,38 @@ def end_to_end(results, out):
     out.append("Instructions of three callgrind runs each: " + "; ".join(spread) + ".")
     runs = int(read(os.path.join(results, "runs")).strip())
     batches = pairs["plain"]["batches"]
-    out.append("Wall time, CPU time and peak memory (`ru_maxrss`): %d paired runs of each case "
+    out.append("Wall time, CPU time and `ru_maxrss`: %d paired runs of each case "
                "against the floor, in %d batches (each run of the program next to one of the floor, "
                "in alternating order); each figure is the median over the batches of the batch's "
                "median, each ratio the median of the batches' ratios. The floor's row shows the "
-               "floor as it ran beside the first case." % (runs, batches))
+               "floor as it ran beside the first case. Peak memory (`VmHWM`): as many runs again, "
+               "paired the same way but apart from the timed ones, each traced by `spawn_pair` "
+               "(the program alone, not what it starts), which reads `VmHWM` from "
+               "`/proc/PID/status` when the process stops at its exit: the process's own peak "
+               "resident set. `ru_maxrss` cannot read below the peak of the driver that forked "
+               "the process, and reads low." % (runs, batches))
     out.append("")
     out.append("Spread of the ratios between batches (lowest – highest):\n")
-    out.append("| run | wall × floor | paired × | CPU × floor | peak memory × floor |")
-    out.append("|---|---:|---:|---:|---:|")
+    out.append("| run | wall × floor | paired × | CPU × floor | peak memory (`VmHWM`) × floor | `ru_maxrss` × floor |")
+    out.append("|---|---:|---:|---:|---:|---:|")
     for name, _ in CASES:
         r = pairs[name]["ratio_range"]
-        out.append("| %s | %.3f – %.3f | %.3f – %.3f | %.2f – %.2f | %.2f – %.2f |"
+        out.append("| %s | %.3f – %.3f | %.3f – %.3f | %.2f – %.2f | %.2f – %.2f | %.2f – %.2f |"
                    % (name, r["time"][0], r["time"][1], r["paired"][0], r["paired"][1],
-                      r["cpu"][0], r["cpu"][1], r["maxrss"][0], r["maxrss"][1]))
+                      r["cpu"][0], r["cpu"][1], r["hwm"][0], r["hwm"][1],
+                      r["maxrss"][0], r["maxrss"][1]))
     if glob.glob(os.path.join(results, "pair.calibration.*")):
         r = pair_figures(results, "calibration")["ratio_range"]
-        out.append("| the floor against itself | %.3f – %.3f | %.3f – %.3f | %.2f – %.2f | %.2f – %.2f |"
+        out.append("| the floor against itself | %.3f – %.3f | %.3f – %.3f | %.2f – %.2f | %.2f – %.2f | %.2f – %.2f |"
                    % (r["time"][0], r["time"][1], r["paired"][0], r["paired"][1],
-                      r["cpu"][0], r["cpu"][1], r["maxrss"][0], r["maxrss"][1]))
+                      r["cpu"][0], r["cpu"][1], r["hwm"][0], r["hwm"][1],
+                      r["maxrss"][0], r["maxrss"][1]))
     b = pairs["plain"]["b_range"]
     out.append("")
-    out.append("The floor's own peak memory ranged over %d – %d KB between batches: the pages "
-               "of libc that a run maps depend on where they fall in the page cache and in the "
-               "address space, which changes from run to run." % (b["maxrss_kb"][0], b["maxrss_kb"][1]))
+    out.append("The floor's own peak memory ranged over %d – %d KB (`VmHWM`) between batches: "
+               "the pages of libc that a run maps depend on where they fall in the page cache "
+               "and in the address space, which changes from run to run."
+               % (b["hwm_kb"][0], b["hwm_kb"][1]))
     out.append("")
 
     plain = pairs["plain"]
@@ -169,9 +179,9 @@ def end_to_end(results, out):
     out.append("| median wall time at most %.2f × the floor's | %.3f × (paired: %.3f ×) | %s |"
                % (WALL_TARGET, plain["ratio"]["time"], plain["ratio"]["paired"],
                   verdict(plain["ratio"]["time"] <= WALL_TARGET)))
-    out.append("| peak memory at most %.1f × the floor's | %.2f × | %s |"
-               % (MEMORY_TARGET, plain["ratio"]["maxrss"],
-                  verdict(plain["ratio"]["maxrss"] <= MEMORY_TARGET)))
+    out.append("| peak memory (`VmHWM`) at most %.1f × the floor's | %.2f × | %s |"
+               % (MEMORY_TARGET, plain["ratio"]["hwm"],
+                  verdict(plain["ratio"]["hwm"] <= MEMORY_TARGET)))
     out.append("")
 
     # Libraries the run without boxes loaded, and calls into the converters.
@@ -451,6 +461,30 @@ def desktop(results, out):
                "%d times with `DISPLAY` set and %d times without it, paired and interleaved; "
                "the paired ratio is the median of each run's ratio to the run beside it."
                % (read(os.path.join(results, "desktop.windows")).strip(), runs, runs))
+
+
+def windows_under_wine(results, out):
+    batches = []
+    for path in sorted(glob.glob(os.path.join(results, "wine.*"))):
+        figures = {}
+        for line in read(path).splitlines():
+            key, *fields = line.split()
+            figures[key] = {k: float(v) for k, v in (f.split("=") for f in fields)}
+        if "ratio" in figures:
+            batches.append(figures)
+    if not batches:
+        return
+    out.append("### The Windows program under Wine\n")
+    out.append("`nvkeyctl.exe '/i\"C:\\windows\\system32\\hostname.exe\"'` (`NVKEYCTL_BOXES=none`, "
+               "no profile) against `tests/win32/bare_shell_start.exe`, which only calls "
+               "`ShellExecuteW` on the same file; both through `wine64`, in one Wine session "
+               "kept open on an Xvfb display (as the Windows tests run), paired by `spawn_pair`.\n")
+    out.append("| batch | program, median | bare, median | × bare | paired × |")
+    out.append("|---:|---:|---:|---:|---:|")
+    for i, b in enumerate(batches, 1):
+        out.append("| %d | %.1f ms | %.1f ms | %.3f | %.3f |"
+                   % (i, b["a"]["median_ns"] / 1e6, b["b"]["median_ns"] / 1e6,
+                      b["ratio"]["time"], b["ratio"]["paired"]))
     out.append("")
 
 
@@ -468,6 +502,7 @@ def main():
     desktop(results, out)
     switch_parser(results, out)
     profile_read(results, out)
+    windows_under_wine(results, out)
     out.append(END)
     figures = "\n".join(out) + "\n"
     sys.stdout.write(figures)

@@ -150,6 +150,31 @@ fi
 echo "bench: desktop cases" >&2
 bench/desktop_bench.sh "$results" "$bench" "$program" "${BENCH_DESKTOP_RUNS:-200}"
 
+# The Windows program under Wine, against a bare program that only calls
+# ShellExecuteW (tests/win32/bare_shell_start.cpp), when the Windows build
+# (with its tests) is there: both start the same program of Wine's, in the
+# tests' Wine prefix and one Wine session on the tests' virtual display.
+windows_build=${BENCH_WINDOWS_BUILD_DIR:-build-windows}
+if [ -x "$windows_build/nvkeyctl.exe" ] && [ -f "$windows_build/tests/win32/bare_shell_start.exe" ] &&
+  [ -x /usr/lib/wine/wine64 ] && command -v Xvfb >/dev/null; then
+  echo "bench: the Windows program under Wine" >&2
+  prefix=$(cd "$windows_build" && pwd)/wineprefix
+  wine_runs=${BENCH_WINE_RUNS:-100}
+  tests/win32/wine-run.sh "$prefix" "$windows_build/tests/win32/bare_shell_start.exe" x >/dev/null 2>&1 || true
+  tests/win32/display.sh start "$prefix" "$windows_build/tests/win32/session_keeper.exe"
+  started='C:\windows\system32\hostname.exe'
+  for batch in 1 2 3; do
+    env -i PATH=/usr/bin:/bin HOME="$HOME" DISPLAY="$(cut -d' ' -f1 "$prefix.display")" \
+      WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+      WINELOADER=/usr/lib/wine/wine64 NVKEYCTL_BOXES=none \
+      "$bench/spawn_pair" --no-memory $((wine_runs / 3)) -- \
+      /usr/lib/wine/wine64 "$windows_build/nvkeyctl.exe" "/i\"$started\"" -- \
+      /usr/lib/wine/wine64 "$windows_build/tests/win32/bare_shell_start.exe" "$started" \
+      >"$results/wine.$batch" || true
+  done
+  tests/win32/display.sh stop "$prefix"
+fi
+
 docs=docs/performance.md
 [ "${BENCH_NO_DOCS:-0}" = 1 ] && docs=
 python3 bench/write_figures.py "$results" ${docs:+"$docs"}

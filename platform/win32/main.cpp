@@ -4,13 +4,8 @@
 #include "app/run_program.h"
 #include "platform/win32/native_platform.h"
 #include "platform/win32/windows_api.h"
-// After windows_api.h, which sets how <windows.h> is included.
-#include <objbase.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // The shell may start the installer through COM (an associated program or
-  // a shell extension); it asks for a single-threaded apartment.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   int code = 0;
   try {
     Win32Platform system;
@@ -21,6 +16,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   } catch (...) {
     // The same for any other failure there.
   }
-  if (SUCCEEDED(com)) CoUninitialize();
   return code;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/platform_operations.h"
 #include "platform/system_platform.h"
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/instance_lock.h"
 #include "platform/win32/message_box_colours.h"
 #include "platform/win32/windows_api.h"
@@ -25,6 +26,8 @@ class Win32Platform final : public SystemPlatform {
   NVKEYCTL_SYSTEM_PLATFORM_OPERATIONS
 
  private:
+  // Entered before a start that may need COM; left after everything else.
+  ComApartment com_;
   HINSTANCE instance_;
   std::wstring modulePath_;
   std::unique_ptr<InstanceMutex> instanceMutex_;

@@ -61,6 +61,7 @@ std::uint16_t Win32Platform::ShellExecute(const char* operation, const char* fil
   // A folder that cannot be held is answered before the file in it.
   if (!ShellCanHold(wideDirectory.get())) return SE_ERR_PNF;
   if (!ShellCanHold(wideFile.get())) return SE_ERR_FNF;
+  if (!ShellStartsAsProcess(wideOperation.get(), wideFile.get())) com_.Enter();
   const HINSTANCE started = ShellExecuteW(nullptr, wideOperation.get(), wideFile.get(),
                                           wideParameters.get(), wideDirectory.get(), showCommand);
   // The answer is a number dressed as a handle: above 32 when started.
