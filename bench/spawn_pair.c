@@ -38,57 +38,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "timed_run.h"
+
 extern char** environ;
-
-static long long Now(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-static int CompareLong(const void* a, const void* b) {
-  const long long x = *(const long long*)a, y = *(const long long*)b;
-  return (x > y) - (x < y);
-}
-
-static long long Median(long long* values, int count) {
-  qsort(values, (size_t)count, sizeof *values, CompareLong);
-  return count % 2 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
-}
-
-/* Collects every child left, including the orphans this subreaper adopted. */
-static void ReapAll(void) {
-  while (waitpid(-1, NULL, 0) > 0 || errno == EINTR) {
-  }
-}
-
-static long long Nanoseconds(struct timeval t) {
-  return (long long)t.tv_sec * 1000000000LL + (long long)t.tv_usec * 1000LL;
-}
 
 static int RunOnce(char** argv, long long* nanoseconds, long long* cpuNanoseconds,
                    long long* maxrssKb) {
-  pid_t child;
-  const long long start = Now();
-  const int error = posix_spawn(&child, argv[0], NULL, NULL, argv, environ);
-  if (error != 0) {
-    fprintf(stderr, "spawn_pair: cannot start %s: %s\n", argv[0], strerror(error));
-    return -1;
-  }
-  int status = 0;
-  struct rusage usage;
-  while (wait4(child, &status, 0, &usage) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  *nanoseconds = Now() - start;
-  *cpuNanoseconds = Nanoseconds(usage.ru_utime) + Nanoseconds(usage.ru_stime);
-  *maxrssKb = usage.ru_maxrss;
-  ReapAll();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    fprintf(stderr, "spawn_pair: %s did not end with 0\n", argv[0]);
-    return -1;
-  }
-  return 0;
+  return TimedRun("spawn_pair", argv, environ, nanoseconds, cpuNanoseconds, maxrssKb);
 }
 
 /* VmHWM of process `pid` in KB, or -1. */
