@@ -55,7 +55,7 @@ WINDOWS_7 = {
         _initterm _iob _onexit _read _setjmp _setjmp3 _strdup _ultoa _wcmdln _wgetenv
         abort atoi calloc exit fprintf fputc fputs fputwc free fwprintf fwrite localeconv
         longjmp malloc memchr memcmp memcpy memmove memset printf realloc setlocale signal
-        strchr strcmp strerror strlen strncmp strncpy vfprintf wcslen""",
+        strchr strcmp strerror strlen strncmp strncpy vfprintf wcslen wcsrchr""",
 }
 ALLOWED = {dll.lower(): set(names.split()) for dll, names in WINDOWS_7.items()}
 # Windows 7 is version 6.1 of the system.
