@@ -58,11 +58,12 @@ installer, and reports every failure in a message box.")
   # Depends: what the linked libraries need (dpkg-shlibdeps).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # What it loads at run time, which the dependency tools cannot see: GTK
-  # for dialogs, GIO to open documents, X11 for the window search, a
+  # for dialogs, GIO to open documents, xcb for the window search (and X11
+  # for the titles only it converts), a
   # Japanese font and the icons and types the dialogs use, and
   # canberra-gtk-play for the desktop's alert sounds.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-      "libgtk-3-0, libglib2.0-0, libx11-6, fonts-noto-cjk, adwaita-icon-theme, shared-mime-info, gnome-session-canberra")
+      "libgtk-3-0, libglib2.0-0, libxcb1, libx11-6, fonts-noto-cjk, adwaita-icon-theme, shared-mime-info, gnome-session-canberra")
 endif()
 
 include(CPack)
