@@ -9,19 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/posix/temp_root.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class InstanceLockTest : public ::testing::Test {
+class InstanceLockTest : public TempRootTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/nvkeyctl-lock-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   static mode_t Mode(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
@@ -38,8 +33,6 @@ class InstanceLockTest : public ::testing::Test {
     }
     return -1;
   }
-
-  std::string root_;
 };
 
 TEST_F(InstanceLockTest, ThePrivateRuntimeDirectoryIsUsed) {

@@ -11,6 +11,7 @@
 
 #include "platform/posix/dos_path.h"
 #include "platform/posix/module_path.h"
+#include "tests/posix/temp_root.h"
 
 namespace {
 
@@ -18,12 +19,10 @@ namespace fs = std::filesystem;
 
 // A PosixPlatform over the given arguments, in a private runtime directory
 // and without a display.
-class PosixPlatformTest : public ::testing::Test {
+class PosixPlatformTest : public TempRootTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/nvkeyctl-platform-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    TempRootTest::SetUp();
     fs::create_directory(root_ + "/run");
     fs::permissions(root_ + "/run", fs::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
@@ -31,8 +30,6 @@ class PosixPlatformTest : public ::testing::Test {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   static std::unique_ptr<PosixPlatform> Make(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "nvkeyctl");
     std::vector<char*> argv;
@@ -40,8 +37,6 @@ class PosixPlatformTest : public ::testing::Test {
     argv.push_back(nullptr);
     return std::make_unique<PosixPlatform>(static_cast<int>(arguments.size()), argv.data());
   }
-
-  std::string root_;
 };
 
 TEST_F(PosixPlatformTest, TheCommandLineIsTheArgumentsInCodePage932) {

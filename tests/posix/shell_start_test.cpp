@@ -8,17 +8,16 @@
 
 #include "platform/posix/dos_path.h"
 #include "platform/posix/shell_errors.h"
+#include "tests/posix/temp_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ShellStartTest : public ::testing::Test {
+class ShellStartTest : public TempRootTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/nvkeyctl-shell-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    TempRootTest::SetUp();
     fs::create_directories(root_ + "/install");
     fs::create_directories(root_ + "/bin");
     fs::create_directories(root_ + "/work");
@@ -32,7 +31,7 @@ class ShellStartTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(previous_);
-    fs::remove_all(root_);
+    TempRootTest::TearDown();
   }
 
   static void Write(const std::string& path, int mode) {
@@ -40,7 +39,6 @@ class ShellStartTest : public ::testing::Test {
     fs::permissions(path, static_cast<fs::perms>(mode));
   }
 
-  std::string root_;
   fs::path previous_;
 };
 

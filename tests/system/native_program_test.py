@@ -67,6 +67,21 @@ def wait_for(condition, what):
     raise AssertionError("gave up waiting for " + what)
 
 
+def press_until_it_ends(xdotool, display, process, what):
+    """Runs the xdotool command on `display` again, each given PRESS_SECONDS,
+    until `process` has ended."""
+    def press_and_see_it_end():
+        try:
+            subprocess.run(["xdotool"] + xdotool, env=dict(os.environ, DISPLAY=display),
+                           capture_output=True, timeout=PRESS_SECONDS)
+            process.wait(timeout=PRESS_SECONDS)
+        except subprocess.TimeoutExpired:
+            pass
+        return process.poll() is not None
+
+    wait_for(press_and_see_it_end, what)
+
+
 RECORDER = """#!/bin/sh
 # Records what this program was started with, then says it is done.
 out="$(dirname "$0")/$(basename "$0").record"
@@ -692,18 +707,8 @@ class DisplayTest(XServerTest):
 
             # The toolkit takes keys in the dialog only some time after it is
             # mapped: Return is pressed again until the dialog has gone.
-            def press_return_and_see_it_gone():
-                try:
-                    subprocess.run(["xdotool", "windowfocus", "--sync", str(dialog),
-                                    "key", "Return"],
-                                   env=dict(os.environ, DISPLAY=self.display_name),
-                                   capture_output=True, timeout=PRESS_SECONDS)
-                    first.wait(timeout=PRESS_SECONDS)
-                except subprocess.TimeoutExpired:
-                    pass
-                return first.poll() is not None
-
-            wait_for(press_return_and_see_it_gone, "the dialog to close on Return")
+            press_until_it_ends(["windowfocus", "--sync", str(dialog), "key", "Return"],
+                                self.display_name, first, "the dialog to close on Return")
             self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
         finally:
             if first.poll() is None:
@@ -988,18 +993,9 @@ class WindowManagerTest(XServerTest):
             # click there closes the box, and the run ends. The toolkit takes
             # input only some time after the box is mapped: it is clicked
             # again until the run has ended.
-            def click_ok_and_see_the_run_end():
-                try:
-                    subprocess.run(["xdotool", "mousemove", "--sync", str(left + width - 45),
-                                    str(top + height - 24), "click", "1"],
-                                   env=dict(os.environ, DISPLAY=self.display_name),
-                                   capture_output=True, timeout=PRESS_SECONDS)
-                    run.wait(timeout=PRESS_SECONDS)
-                except subprocess.TimeoutExpired:
-                    pass
-                return run.poll() is not None
-
-            wait_for(click_ok_and_see_the_run_end, "the box to close on a click at OK")
+            press_until_it_ends(["mousemove", "--sync", str(left + width - 45),
+                                 str(top + height - 24), "click", "1"],
+                                self.display_name, run, "the box to close on a click at OK")
             self.assertEqual(run.returncode, 0)
         finally:
             if run.poll() is None:

@@ -126,16 +126,21 @@ class Display:
         self.x.XIconifyWindow(self.display, window, 0)
         self.sync()
 
-    def parent(self, window):
+    def _tree(self, window):
+        """The parent of a window and its children, bottom first."""
         root = Window()
         parent = Window()
         children = ctypes.POINTER(Window)()
         count = ctypes.c_uint()
         self.x.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
                           ctypes.byref(children), ctypes.byref(count))
+        result = [children[i] for i in range(count.value)]
         if children:
             self.x.XFree(children)
-        return parent.value
+        return parent.value, result
+
+    def parent(self, window):
+        return self._tree(window)[0]
 
     def frame(self, window):
         """The child of the root window that holds `window` (itself without a
@@ -175,16 +180,7 @@ class Display:
 
     def children(self, window):
         """The children of a window, bottom first."""
-        root = Window()
-        parent = Window()
-        children = ctypes.POINTER(Window)()
-        count = ctypes.c_uint()
-        self.x.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
-                          ctypes.byref(children), ctypes.byref(count))
-        result = [children[i] for i in range(count.value)]
-        if children:
-            self.x.XFree(children)
-        return result
+        return self._tree(window)[1]
 
     def stacking(self):
         """The children of the root window, bottom first."""
