@@ -3,35 +3,36 @@
 #include <charconv>
 #include <cstdio>
 
+const char* JsonEscapeOf(char32_t character, char (&code)[8]) {
+  switch (character) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      if (character >= 0x20 && character != 0x7F) return nullptr;
+      std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(character));
+      return code;
+  }
+}
+
 std::string JsonEscape(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size() + 8);
+  char code[8];
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        escaped += "\\\"";
-        break;
-      case '\\':
-        escaped += "\\\\";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\r':
-        escaped += "\\r";
-        break;
-      case '\t':
-        escaped += "\\t";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char code[8];
-          std::snprintf(code, sizeof code, "\\u%04x", byte);
-          escaped += code;
-        } else {
-          escaped += c;
-        }
+    // Bytes of 0x80 and above belong to UTF-8 characters, which stand as they are.
+    const char* escape = JsonEscapeOf(static_cast<unsigned char>(c), code);
+    if (escape != nullptr) {
+      escaped += escape;
+    } else {
+      escaped += c;
     }
   }
   return escaped;

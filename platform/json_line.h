@@ -11,6 +11,11 @@
 // control characters escaped.
 std::string JsonEscape(std::string_view text);
 
+// The escape of a character that a JSON string cannot hold as it is (a
+// quote, a backslash, a control character), made in `code` where it needs
+// room; null for any other character. Allocates nothing.
+const char* JsonEscapeOf(char32_t character, char (&code)[8]);
+
 class JsonLine {
  public:
   // {"event":"<event>"

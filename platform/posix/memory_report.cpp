@@ -11,6 +11,7 @@
 #include "cp932/cp932.h"
 #include "cp932/unicode.h"
 #include "framework/allocation.h"
+#include "platform/json_line.h"
 #include "platform/posix/string_loading.h"
 #include "res/string_ids.h"
 
@@ -34,30 +35,11 @@ class FixedLine {
       const std::size_t length = cp932::CharacterLength(text, at);
       const char32_t character = cp932::ToUnicode(text.substr(at, length));
       at += length;
-      switch (character) {
-        case '"':
-          Add("\\\"");
-          break;
-        case '\\':
-          Add("\\\\");
-          break;
-        case '\n':
-          Add("\\n");
-          break;
-        case '\r':
-          Add("\\r");
-          break;
-        case '\t':
-          Add("\\t");
-          break;
-        default:
-          if (character < 0x20 || character == 0x7F) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(character));
-            Add(code);
-          } else {
-            AddUtf8(character);
-          }
+      char code[8];
+      if (const char* escape = JsonEscapeOf(character, code)) {
+        Add(escape);
+      } else {
+        AddUtf8(character);
       }
     }
   }
