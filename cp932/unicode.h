@@ -58,4 +58,24 @@ Form FromUnicode(char32_t character, Substitutes substitutes);
 // Appends a form's one or two bytes.
 void AppendForm(Form form, std::string& out);
 
+// Hands `put` the UTF-8 bytes of a character of the Basic Multilingual Plane
+// (where every character of code page 932 is), one at a time.
+template <typename Put>
+void PutUtf8(char32_t character, Put put) {
+  if (character < 0x80) {
+    put(static_cast<char>(character));
+  } else if (character < 0x800) {
+    put(static_cast<char>(0xC0 | (character >> 6)));
+    put(static_cast<char>(0x80 | (character & 0x3F)));
+  } else {
+    put(static_cast<char>(0xE0 | (character >> 12)));
+    put(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+    put(static_cast<char>(0x80 | (character & 0x3F)));
+  }
+}
+
+inline void AppendUtf8(char32_t character, std::string& out) {
+  PutUtf8(character, [&out](char byte) { out += byte; });
+}
+
 }  // namespace cp932

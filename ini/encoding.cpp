@@ -1,5 +1,6 @@
 #include "ini/encoding.h"
 
+#include "cp932/unicode.h"
 #include "ini/code_page.h"
 
 namespace ini {
@@ -61,19 +62,6 @@ char32_t NextUtf8Character(std::string_view text, std::size_t& at) {
   value = value << 6 | bits;
   ++at;
   return value < 0x80 ? kInvalid : value;
-}
-
-void AppendUtf8(char32_t character, std::string& out) {
-  if (character < 0x80) {
-    out += static_cast<char>(character);
-  } else if (character < 0x800) {
-    out += static_cast<char>(0xC0 | character >> 6);
-    out += static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | character >> 12);
-    out += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (character & 0x3F));
-  }
 }
 
 }  // namespace
@@ -165,7 +153,7 @@ std::string ProfileText::Encode(std::string_view text) const {
     const char32_t character = code_page::ToUnicode(text.substr(at, length));
     at += length;
     if (encoding_ == FileEncoding::kUtf8) {
-      AppendUtf8(character, out);
+      cp932::AppendUtf8(character, out);
     } else {
       const auto high = static_cast<char>(character >> 8 & 0xFF);
       const auto low = static_cast<char>(character & 0xFF);

@@ -14,19 +14,6 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Decodes the UTF-8 character at `at` strictly: no overlong form, no
 // surrogate, nothing above U+10FFFF. Answers false when none begins there.
 bool DecodeUtf8(std::string_view text, std::size_t& at, char32_t& character) {
@@ -134,7 +121,7 @@ std::optional<std::string> Cp932ToUtf8Exactly(std::string_view cp932) {
   for (std::size_t at = 0; at < cp932.size();) {
     char32_t character = 0;
     if (!DecodeCp932(cp932, at, character)) return std::nullopt;
-    AppendUtf8(character, out);
+    cp932::AppendUtf8(character, out);
   }
   return out;
 }
@@ -173,7 +160,7 @@ std::string Cp932ToUtf8(std::string_view cp932) {
   for (std::size_t at = 0; at < cp932.size();) {
     char32_t character = 0;
     if (DecodeCp932(cp932, at, character)) {
-      AppendUtf8(character, out);
+      cp932::AppendUtf8(character, out);
     } else {
       ++at;
       out += kReplacementCharacter;

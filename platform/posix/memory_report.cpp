@@ -66,16 +66,7 @@ class FixedLine {
   }
 
   void AddUtf8(char32_t c) {
-    if (c < 0x80) {
-      Put(static_cast<char>(c));
-    } else if (c < 0x800) {
-      Put(static_cast<char>(0xC0 | (c >> 6)));
-      Put(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      Put(static_cast<char>(0xE0 | (c >> 12)));
-      Put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      Put(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    cp932::PutUtf8(c, [this](char byte) { Put(byte); });
   }
 
   char bytes_[kLineSize];
