@@ -699,8 +699,8 @@ class DisplayTest(XServerTest):
     @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to press OK")
     def test_a_box_shows_and_closes_even_where_its_icon_cannot_be_loaded(self):
         transcript = self.box.path("first.jsonl")
-        # Without the desktop's data folders there is no MIME database, so no
-        # icon can be loaded.
+        # Without the desktop's data folders there is no MIME database and no
+        # icon theme: the box, whose icon the program draws, shows all the same.
         first = self.start_with_box(transcript, data_dirs=self.box.path("share"))
         try:
             dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
