@@ -10,8 +10,9 @@
 # window framed), and an empty one. On each, display_pair runs
 # `PROGRAM '/i"/bin/true"'` (boxes answered at once) with and without the
 # display, paired; on the empty one callgrind also counts the run's
-# instructions. Writes desktop.<case> (display_pair's lines) and
-# instructions.desktop-empty into RESULTS_DIR, or desktop.skipped with the
+# instructions, and box_pair times the first box against bench/min_dialog.
+# Writes desktop.<case> (display_pair's lines), desktop.first-box (box_pair's)
+# and instructions.desktop-empty into RESULTS_DIR, or desktop.skipped with the
 # reason when Xvfb or openbox is missing.
 #
 # shellcheck disable=SC2089,SC2090
@@ -94,5 +95,15 @@ for i in 1 2 3; do
 done
 callgrind_annotate --inclusive=yes "$results/callgrind.desktop-empty.1" \
   >"$results/annotate.desktop-empty.txt" 2>/dev/null
+# The first box: the time from the program's start to its first trace box
+# mapped, against min_dialog's plain GTK dialog with the same caption, text
+# and icon, on the empty display (no window manager: box_pair waits for the
+# MapNotify of a child of the root).
+echo "bench: desktop, the first box ($runs pairs)" >&2
+env -i PATH=/usr/bin:/bin HOME="$HOME" LANG=C.UTF-8 NVKEYCTL_BOXES=gui DISPLAY="$display" \
+  NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
+  "$bench/box_pair" "$runs" -- "$program" '/z /i"/bin/true"' -- \
+  "$bench/min_dialog" "NORVELLA セットアップ" '[CMDLINE] Command Line = /z /i"/bin/true"' \
+  >"$results/desktop.first-box"
 echo "$windows" >"$results/desktop.windows"
 echo "$runs" >"$results/desktop.runs"

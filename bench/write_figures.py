@@ -463,6 +463,29 @@ def desktop(results, out):
                % (read(os.path.join(results, "desktop.windows")).strip(), runs, runs))
 
 
+FIRST_BOX_TARGET = 1.05
+
+
+def first_box(results, out):
+    path = os.path.join(results, "desktop.first-box")
+    if not os.path.exists(path):
+        return
+    f = display_pair_figures(path)
+    a, b, r = f["a"], f["b"], f["ratio"]
+    out.append("### The first box (native, `NVKEYCTL_BOXES=gui`, empty Xvfb display)\n")
+    out.append("| program, median | min_dialog, median | × min_dialog | paired × | target |")
+    out.append("|---:|---:|---:|---:|---|")
+    out.append("| %.1f ms | %.1f ms | %.3f | %.3f | at most %.2f ×: %s |"
+               % (a["median_ns"] / 1e6, b["median_ns"] / 1e6, r["time"], r["paired"],
+                  FIRST_BOX_TARGET, verdict(r["paired"] <= FIRST_BOX_TARGET)))
+    out.append("")
+    out.append("How: `bench/box_pair.c` starts `nvkeyctl '/z /i\"/bin/true\"'` and "
+               "`bench/min_dialog` (one GTK message dialog with the first trace box's caption and "
+               "text and the theme's information icon, GTK linked as usual) in turn, paired and "
+               "interleaved, and times each from its start to the `MapNotify` of its window on "
+               "the root (no window manager), then kills it.\n")
+
+
 def windows_under_wine(results, out):
     batches = []
     for path in sorted(glob.glob(os.path.join(results, "wine.*"))):
@@ -500,6 +523,7 @@ def main():
     machine(results, out)
     end_to_end(results, out)
     desktop(results, out)
+    first_box(results, out)
     switch_parser(results, out)
     profile_read(results, out)
     windows_under_wine(results, out)

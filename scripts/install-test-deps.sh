@@ -7,8 +7,8 @@ packages=(
   # The native program's dialogs, window search and test display.
   libgtk-3-dev libx11-dev xvfb xdotool x11-apps imagemagick fonts-noto-cjk
   adwaita-icon-theme shared-mime-info openbox groff-base
-  # The end-to-end test drivers.
-  python3
+  # The end-to-end test drivers, and the trace of the files a box opens.
+  python3 strace
   # The Windows programs: cross compilers and Wine.
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
   # The packages: the Debian package's dependencies and its check.

@@ -3,7 +3,8 @@
 
 - The program's own code, the code page 932 core and the INI library's pure
   parts include no operating-system header.
-- Only platform/posix/desktop/ includes GUI headers.
+- Only platform/posix/desktop/ includes GUI headers (and two benchmark
+  programs that are not the program's).
 - The code page 932 lead-byte ranges are written once outside tests.
 """
 
@@ -51,8 +52,12 @@ class LayoutTest(unittest.TestCase):
         self.assertEqual(found, [])
 
     def test_gui_headers_only_in_the_desktop_folder(self):
+        # The first-box benchmark's peer is a plain GTK program linked as
+        # usual, and its timer waits for the window through xcb: both stand
+        # outside the program, in the bench build only.
         found = [(path, header) for path in sources(".")
                  if not path.startswith(("build", "platform/posix/desktop/"))
+                 and path not in ("bench/min_dialog.c", "bench/box_pair.c")
                  for header in includes(path) if GUI_HEADER.match(header)]
         self.assertEqual(found, [])
 

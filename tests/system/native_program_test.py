@@ -699,8 +699,8 @@ class DisplayTest(XServerTest):
     @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to press OK")
     def test_a_box_shows_and_closes_even_where_its_icon_cannot_be_loaded(self):
         transcript = self.box.path("first.jsonl")
-        # Without the desktop's data folders there is no MIME database, so no
-        # icon can be loaded.
+        # Without the desktop's data folders there is no MIME database and no
+        # icon theme: the box, whose icon the program draws, shows all the same.
         first = self.start_with_box(transcript, data_dirs=self.box.path("share"))
         try:
             dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
@@ -715,6 +715,39 @@ class DisplayTest(XServerTest):
                 first.kill()
                 first.wait()
         self.assertEqual(read_events(transcript), box(MESSAGE_1024) + EXIT)
+
+    @unittest.skipUnless(shutil.which("xdotool") and shutil.which("strace"),
+                         "needs xdotool to press OK and strace to see the files opened")
+    def test_a_box_reads_no_icon_theme_and_no_mime_database(self):
+        # The box icons are drawn by the program: with the desktop's data
+        # folders at hand, no theme index or cache and no MIME file is opened.
+        transcript = self.box.path("first.jsonl")
+        opened = self.box.path("opened.txt")
+        first = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=open,openat",
+                                  "-o", opened, PROGRAM], cwd=self.box.path("work"),
+                                 env=self.box.environment(boxes="gui",
+                                                          display=self.display_name,
+                                                          NVKEYCTL_TRANSCRIPT=transcript,
+                                                          XDG_DATA_DIRS=DESKTOP_DATA_DIRS),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
+            press_until_it_ends(["windowfocus", "--sync", str(dialog), "key", "Return"],
+                                self.display_name, first, "the dialog to close on Return")
+            self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
+        finally:
+            if first.poll() is None:
+                first.kill()
+                first.wait()
+        self.assertEqual(read_events(transcript), box(MESSAGE_1024) + EXIT)
+        with open(opened, encoding="utf-8", errors="replace") as calls:
+            paths = [line for line in calls if "open" in line]
+        self.assertTrue(any("libgtk-3" in line for line in paths), "the box was not traced")
+        read = [line for line in paths
+                if any(part in line for part in ("/icons/", "index.theme", "icon-theme.cache",
+                                                 "/mime/"))]
+        self.assertEqual(read, [])
 
     def test_the_guard_finds_the_first_copys_dialog_and_brings_it_forward(self):
         first_transcript = self.box.path("first.jsonl")

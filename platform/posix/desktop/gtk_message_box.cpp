@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/posix/desktop/box_icons.h"
 #include "platform/posix/desktop/gtk_library.h"
 
 namespace desktop {
@@ -199,21 +200,10 @@ void GtkMessageBoxes::DrainEvents() {
   if (GdkDisplay* display = gtk->gdk_display_get_default()) gtk->gdk_display_flush(display);
 }
 
-GtkWidget* GtkMessageBoxes::IconImage(const char* name) {
-  if (name == nullptr) return nullptr;
+GtkWidget* GtkMessageBoxes::IconImage(std::uint16_t type) {
+  GdkPixbuf* pixbuf = DrawBoxIcon(type, kIconPixels);
+  if (pixbuf == nullptr) return nullptr;
   const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
-  // The icon is loaded here rather than by the image widget: GTK aborts the
-  // program when an image widget's icon (and its stand-in) cannot be loaded,
-  // say for want of the MIME database; the box then goes without its icon.
-  GtkIconTheme* theme = gtk->gtk_icon_theme_get_default();
-  if (theme == nullptr) return nullptr;
-  GError* error = nullptr;
-  GdkPixbuf* pixbuf =
-      gtk->gtk_icon_theme_load_icon(theme, name, kIconPixels, GTK_ICON_LOOKUP_FORCE_SIZE, &error);
-  if (pixbuf == nullptr) {
-    if (error != nullptr) gtk->g_error_free(error);
-    return nullptr;
-  }
   GtkWidget* image = gtk->gtk_image_new_from_pixbuf(pixbuf);
   gtk->g_object_unref(pixbuf);
   return image;
@@ -236,7 +226,7 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, 
 
   GtkWidget* row = gtk->gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);
   gtk->gtk_container_set_border_width(As<GtkContainer>(row), kSpacing);
-  if (GtkWidget* image = IconImage(BoxIconName(type))) {
+  if (GtkWidget* image = IconImage(type)) {
     gtk->gtk_widget_set_valign(image, GTK_ALIGN_START);
     gtk->gtk_box_pack_start(As<GtkBox>(row), image, FALSE, FALSE, 0);
   }

@@ -13,8 +13,8 @@ struct _GtkWidget;
 
 namespace desktop {
 
-// The freedesktop.org icon name for the icon bits of a box type, or null for
-// a box without icon.
+// The freedesktop.org icon name for the icon bits of a box type (the name
+// of its sound event too), or null for a box without icon.
 const char* BoxIconName(std::uint16_t type);
 
 // The style sheet that gives a box its colours.
@@ -43,8 +43,9 @@ class GtkMessageBoxes {
   void FitText(_GtkWidget* scroller, _GtkWidget* label);
   // The size of the work area of the monitor the box is shown on.
   void WorkArea(int* width, int* height);
-  // The image of the named icon, or null when it cannot be loaded.
-  _GtkWidget* IconImage(const char* name);
+  // The image of the box type's icon, drawn by the program; null for a box
+  // without icon.
+  _GtkWidget* IconImage(std::uint16_t type);
 
   bool tried_ = false;
   bool ready_ = false;
