@@ -725,10 +725,13 @@ class DisplayTest(XServerTest):
         opened = self.box.path("opened.txt")
         first = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=open,openat",
                                   "-o", opened, PROGRAM], cwd=self.box.path("work"),
-                                 env=self.box.environment(boxes="gui",
-                                                          display=self.display_name,
-                                                          NVKEYCTL_TRANSCRIPT=transcript,
-                                                          XDG_DATA_DIRS=DESKTOP_DATA_DIRS),
+                                 # LeakSanitizer, in a sanitizer build, refuses
+                                 # to run under a tracer.
+                                 env=dict(self.box.environment(boxes="gui",
+                                                               display=self.display_name,
+                                                               NVKEYCTL_TRANSCRIPT=transcript,
+                                                               XDG_DATA_DIRS=DESKTOP_DATA_DIRS),
+                                          ASAN_OPTIONS="detect_leaks=0"),
                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         try:
