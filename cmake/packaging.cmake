@@ -60,10 +60,11 @@ installer, and reports every failure in a message box.")
   # What it loads at run time, which the dependency tools cannot see: GTK
   # for dialogs, GIO to open documents, xcb for the window search (and X11
   # for the titles only it converts), a
-  # Japanese font and the icons and types the dialogs use, and
-  # canberra-gtk-play for the desktop's alert sounds.
+  # Japanese font, the MIME types GIO reads to find a document's program,
+  # and canberra-gtk-play for the desktop's alert sounds. The box icons
+  # are drawn by the program: no icon theme is needed.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-      "libgtk-3-0, libglib2.0-0, libxcb1, libx11-6, fonts-noto-cjk, adwaita-icon-theme, shared-mime-info, gnome-session-canberra")
+      "libgtk-3-0, libglib2.0-0, libxcb1, libx11-6, fonts-noto-cjk, shared-mime-info, gnome-session-canberra")
 endif()
 
 include(CPack)
