@@ -11,6 +11,7 @@ import json
 import math
 import os
 import re
+import statistics
 import sys
 
 BEGIN = "<!-- figures: begin (written by scripts/bench.sh) -->"
@@ -488,27 +489,38 @@ def first_box(results, out):
 
 def windows_under_wine(results, out):
     batches = []
-    for path in sorted(glob.glob(os.path.join(results, "wine.*"))):
-        figures = {}
-        for line in read(path).splitlines():
-            key, *fields = line.split()
-            figures[key] = {k: float(v) for k, v in (f.split("=") for f in fields)}
-        if "ratio" in figures:
-            batches.append(figures)
+    for name in ("1", "2", "3", "find"):
+        path = os.path.join(results, "wine." + name)
+        if os.path.exists(path):
+            figures = display_pair_figures(path)
+            if "ratio" in figures:
+                batches.append((name, figures))
     if not batches:
         return
     out.append("### The Windows program under Wine\n")
-    out.append("`nvkeyctl.exe '/i\"C:\\windows\\system32\\hostname.exe\"'` (`NVKEYCTL_BOXES=none`, "
-               "no profile) against `tests/win32/bare_shell_start.exe`, which only calls "
-               "`ShellExecuteW` on the same file; both through `wine64`, in one Wine session "
-               "kept open on an Xvfb display (as the Windows tests run), paired by `spawn_pair`.\n")
-    out.append("| batch | program, median | bare, median | × bare | paired × |")
-    out.append("|---:|---:|---:|---:|---:|")
-    for i, b in enumerate(batches, 1):
-        out.append("| %d | %.1f ms | %.1f ms | %.3f | %.3f |"
-                   % (i, b["a"]["median_ns"] / 1e6, b["b"]["median_ns"] / 1e6,
+    out.append("`nvkeyctl.exe '/iC:\\windows\\system32\\hostname.exe'` (`NVKEYCTL_BOXES=none`, "
+               "no profile; the run's transcript is checked first to hold the start) against "
+               "`tests/win32/bare_shell_start.exe`, which only calls `ShellExecuteW` on the same "
+               "file, and in the last row against the same with `--find`, which first calls "
+               "`FindWindowW` twice, as every run of the program does; all through `wine64`, in "
+               "one Wine session kept open on an Xvfb display (as the Windows tests run), paired "
+               "by `spawn_pair`.\n")
+    out.append("| batch | program, median | floor, median | × floor | paired × |")
+    out.append("|---|---:|---:|---:|---:|")
+    plain = []
+    for name, b in batches:
+        label = "against the bare start with `--find`" if name == "find" else name
+        if name != "find":
+            plain.append(b["ratio"]["paired"])
+        out.append("| %s | %.1f ms | %.1f ms | %.3f | %.3f |"
+                   % (label, b["a"]["median_ns"] / 1e6, b["b"]["median_ns"] / 1e6,
                       b["ratio"]["time"], b["ratio"]["paired"]))
     out.append("")
+    if plain:
+        ratio = statistics.median(plain)
+        out.append("Paired ratio against the bare start, the median of the batches: %.3f ×."
+                   % ratio)
+        out.append("")
 
 
 def machine(results, out):

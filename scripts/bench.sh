@@ -163,13 +163,28 @@ if [ -x "$windows_build/nvkeyctl.exe" ] && [ -f "$windows_build/tests/win32/bare
   tests/win32/wine-run.sh "$prefix" "$windows_build/tests/win32/bare_shell_start.exe" x >/dev/null 2>&1 || true
   tests/win32/display.sh start "$prefix" "$windows_build/tests/win32/session_keeper.exe"
   started='C:\windows\system32\hostname.exe'
-  for batch in 1 2 3; do
-    env -i PATH=/usr/bin:/bin HOME="$HOME" DISPLAY="$(cut -d' ' -f1 "$prefix.display")" \
-      WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-      WINELOADER=/usr/lib/wine/wine64 NVKEYCTL_BOXES=none \
-      "$bench/spawn_pair" --no-memory $((wine_runs / 3)) -- \
-      /usr/lib/wine/wine64 "$windows_build/nvkeyctl.exe" "/i\"$started\"" -- \
-      /usr/lib/wine/wine64 "$windows_build/tests/win32/bare_shell_start.exe" "$started" \
+  # The path has no blank, so it goes unquoted: Wine would escape quotes
+  # inside an argument, and the program would look for a file named with them.
+  wine_env=(env -i PATH=/usr/bin:/bin HOME="$HOME" DISPLAY="$(cut -d' ' -f1 "$prefix.display")"
+    WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    WINELOADER=/usr/lib/wine/wine64 NVKEYCTL_BOXES=none)
+  # A run that fails to start the file would be measured as a failure's cost.
+  "${wine_env[@]}" NVKEYCTL_TRANSCRIPT="$results/wine.transcript" \
+    /usr/lib/wine/wine64 "$windows_build/nvkeyctl.exe" "/i$started"
+  if ! grep -q '"event":"launch".*"result":\(3[3-9]\|[4-9][0-9]\|[0-9]\{3,\}\)' "$results/wine.transcript"; then
+    echo "bench: the Windows program did not start $started:" >&2
+    cat "$results/wine.transcript" >&2
+    tests/win32/display.sh stop "$prefix"
+    exit 1
+  fi
+  # Batches against the bare start, then one against the bare start that
+  # also looks for two windows by title first, as every run does.
+  for batch in 1 2 3 find; do
+    floor=("$windows_build/tests/win32/bare_shell_start.exe")
+    [ "$batch" = find ] && floor+=(--find)
+    "${wine_env[@]}" "$bench/spawn_pair" --no-memory $((wine_runs / 3)) -- \
+      /usr/lib/wine/wine64 "$windows_build/nvkeyctl.exe" "/i$started" -- \
+      /usr/lib/wine/wine64 "${floor[@]}" "$started" \
       >"$results/wine.$batch" || true
   done
   tests/win32/display.sh stop "$prefix"
