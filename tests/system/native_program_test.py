@@ -696,15 +696,11 @@ class XServerTest(unittest.TestCase):
 class DisplayTest(XServerTest):
     """No window manager runs: the windows are children of the root window."""
 
-    @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to press OK")
-    def test_a_box_shows_and_closes_even_where_its_icon_cannot_be_loaded(self):
-        transcript = self.box.path("first.jsonl")
-        # Without the desktop's data folders there is no MIME database and no
-        # icon theme: the box, whose icon the program draws, shows all the same.
-        first = self.start_with_box(transcript, data_dirs=self.box.path("share"))
+    def close_the_dialog(self, first, transcript):
+        """Presses Return in the dialog of `first` (message 1024) until it
+        ends, and checks that its run ended as it should."""
         try:
             dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
-
             # The toolkit takes keys in the dialog only some time after it is
             # mapped: Return is pressed again until the dialog has gone.
             press_until_it_ends(["windowfocus", "--sync", str(dialog), "key", "Return"],
@@ -715,6 +711,14 @@ class DisplayTest(XServerTest):
                 first.kill()
                 first.wait()
         self.assertEqual(read_events(transcript), box(MESSAGE_1024) + EXIT)
+
+    @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to press OK")
+    def test_a_box_shows_and_closes_even_where_its_icon_cannot_be_loaded(self):
+        transcript = self.box.path("first.jsonl")
+        # Without the desktop's data folders there is no MIME database and no
+        # icon theme: the box, whose icon the program draws, shows all the same.
+        first = self.start_with_box(transcript, data_dirs=self.box.path("share"))
+        self.close_the_dialog(first, transcript)
 
     @unittest.skipUnless(shutil.which("xdotool") and shutil.which("strace"),
                          "needs xdotool to press OK and strace to see the files opened")
@@ -734,16 +738,7 @@ class DisplayTest(XServerTest):
                                           ASAN_OPTIONS="detect_leaks=0"),
                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
-        try:
-            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
-            press_until_it_ends(["windowfocus", "--sync", str(dialog), "key", "Return"],
-                                self.display_name, first, "the dialog to close on Return")
-            self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
-        finally:
-            if first.poll() is None:
-                first.kill()
-                first.wait()
-        self.assertEqual(read_events(transcript), box(MESSAGE_1024) + EXIT)
+        self.close_the_dialog(first, transcript)
         with open(opened, encoding="utf-8", errors="replace") as calls:
             paths = [line for line in calls if "open" in line]
         self.assertTrue(any("libgtk-3" in line for line in paths), "the box was not traced")
