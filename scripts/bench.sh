@@ -13,7 +13,10 @@
 # BENCH_DESKTOP_RUNS paired runs of each desktop case (default 200)
 #
 # Needs: cmake, g++, libbenchmark-dev, libinih-dev, valgrind, ltrace, python3; for the
-# desktop cases xvfb and openbox (skipped, and said so, without them).
+# desktop cases xvfb and openbox (skipped, and said so, without them); for
+# the Windows program under Wine, g++-mingw-w64-x86-64-posix and wine64 (the
+# Windows tree, build-windows or BENCH_WINDOWS_BUILD_DIR, is built when it is
+# not there).
 #
 # The cases' arguments hold double quotes that are the program's own, and are
 # split at blanks on purpose:
@@ -155,6 +158,14 @@ bench/desktop_bench.sh "$results" "$bench" "$program" "${BENCH_DESKTOP_RUNS:-200
 # (with its tests) is there: both start the same program of Wine's, in the
 # tests' Wine prefix and one Wine session on the tests' virtual display.
 windows_build=${BENCH_WINDOWS_BUILD_DIR:-build-windows}
+# On a fresh clone the Windows tree is built here, where MinGW-w64 and Wine
+# are installed (the test suite's Windows build is the same tree).
+if [ ! -f "$windows_build/tests/win32/bare_shell_start.exe" ] &&
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
+  echo "bench: building the Windows program and its bench floor" >&2
+  cmake --preset windows -B "$windows_build" >/dev/null
+  cmake --build "$windows_build" -j"$jobs" --target nvkeyctl bare_shell_start session_keeper >/dev/null
+fi
 if [ -x "$windows_build/nvkeyctl.exe" ] && [ -f "$windows_build/tests/win32/bare_shell_start.exe" ] &&
   [ -x /usr/lib/wine/wine64 ] && command -v Xvfb >/dev/null; then
   echo "bench: the Windows program under Wine" >&2
