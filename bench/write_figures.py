@@ -214,7 +214,7 @@ def end_to_end(results, out):
 
     resident_memory(results, out)
     if os.path.exists(os.path.join(results, "program-bytes")):
-        out.append("The program's file: %s bytes, of which `.text` %s; the floor's: %s bytes.\n"
+        out.append("The program's file: %s bytes, of which code (`.text` and `.text.rare`) %s; the floor's: %s bytes.\n"
                    % (format(int(read(os.path.join(results, "program-bytes"))), ","),
                       format(int(read(os.path.join(results, "program-text-bytes"))), ","),
                       format(int(read(os.path.join(results, "floor-bytes"))), ",")))

@@ -19,25 +19,6 @@ constexpr int kTemporaryNameAttempts = 100;
 constexpr const char* kProfileFolder = "nvkeyctl";
 constexpr const char* kProfileName = "win.ini";
 
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-  bool Close() {
-    if (descriptor_ < 0) return true;
-    const int result = close(descriptor_);
-    descriptor_ = -1;
-    return result == 0;
-  }
-
- private:
-  int descriptor_;
-};
-
 std::string BaseNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -97,53 +78,6 @@ bool WriteAll(int descriptor, std::string_view bytes) {
   return true;
 }
 
-ReadResult ReadWhole(const std::string& path, FileBytes& bytes, struct stat* status) {
-  bytes = FileBytes();
-  if (path.empty()) return ReadResult::kUnreadable;
-  // Not blocking: a FIFO in the profile's place must not hang the read.
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) {
-    // Windows tells a missing file from a missing folder, and answers them
-    // differently.
-    struct stat folder {};
-    const bool inFolder =
-        errno == ENOENT && stat(FolderOf(path).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
-    return inFolder ? ReadResult::kMissing : ReadResult::kUnreadable;
-  }
-  struct stat info {};
-  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes) {
-    return ReadResult::kUnreadable;
-  }
-  // One byte more than the file holds, so that the read that finds its end
-  // needs no larger buffer (growing it would copy the whole file).
-  std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
-  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
-  std::size_t filled = 0;
-  for (;;) {
-    // The file may have grown since fstat; read on to its end.
-    if (filled == capacity) {
-      constexpr auto kLimit = static_cast<std::size_t>(kMaxProfileBytes);
-      if (capacity >= kLimit) return ReadResult::kUnreadable;
-      const std::size_t larger = capacity < kLimit / 2 ? capacity * 2 : kLimit;
-      auto grown = std::make_unique_for_overwrite<char[]>(larger);
-      std::memcpy(grown.get(), buffer.get(), filled);
-      buffer = std::move(grown);
-      capacity = larger;
-    }
-    const ssize_t count = read(file.get(), buffer.get() + filled, capacity - filled);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return ReadResult::kUnreadable;
-    }
-    if (count == 0) break;
-    filled += static_cast<std::size_t>(count);
-  }
-  bytes.data_ = std::move(buffer);
-  bytes.size_ = filled;
-  if (status != nullptr) *status = info;
-  return ReadResult::kRead;
-}
-
 std::optional<std::string> FollowLinks(const std::string& path) {
   std::string current = path;
   for (int link = 0; link <= kMaxLinks; ++link) {
@@ -161,13 +95,6 @@ std::optional<std::string> FollowLinks(const std::string& path) {
     }
   }
   return std::nullopt;
-}
-
-std::string FolderOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return std::string(path.substr(0, slash));
 }
 
 bool MayWrite(const std::string& path) { return access(path.c_str(), W_OK) == 0; }

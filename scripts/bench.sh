@@ -67,7 +67,8 @@ echo "$program" >"$results/program"
   echo
 } >"$results/machine"
 stat -c %s "$program" >"$results/program-bytes"
-size -A "$program" | awk '$1 == ".text" {print $2}' >"$results/program-text-bytes"
+# The code: what a run executes (.text) and what it does not (.text.rare, cmake/native_layout.ld.in).
+size -A "$program" | awk '$1 == ".text" || $1 == ".text.rare" {sum += $2} END {print sum}' >"$results/program-text-bytes"
 stat -c %s "$bench/min_launcher" >"$results/floor-bytes"
 
 # Every run sees the same small environment: no display, boxes answered at once.

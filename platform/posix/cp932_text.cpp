@@ -81,13 +81,6 @@ bool IsCp932Name(const char* name) { return strcasecmp(name, kCp932) == 0; }
 
 }  // namespace
 
-bool IsAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 std::string LocaleCodeset() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && *codeset != '\0' ? codeset : "ANSI_X3.4-1968";
@@ -140,8 +133,7 @@ std::optional<std::string> Convert(std::string_view text, const char* to, const 
   return out;
 }
 
-std::optional<std::string> HeldAsCp932(std::string_view text, const Codeset& codeset) {
-  if (IsAscii(text)) return std::string(text);
+std::optional<std::string> HeldAsCp932NotAscii(std::string_view text, const Codeset& codeset) {
   if (codeset.IsUtf8()) return Utf8ToCp932(text);
   std::optional<std::string> cp932 = Convert(text, kCp932, codeset.Name());
   if (!cp932) return std::nullopt;

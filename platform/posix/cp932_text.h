@@ -24,7 +24,14 @@ class NoConverter : public CException {};
 inline constexpr const char* kCp932 = "CP932";
 inline constexpr const char* kUtf8 = "UTF-8";
 
-bool IsAscii(std::string_view text);
+// The ASCII answers of the conversions are inline here: a run whose texts
+// are all ASCII executes none of cp932_text.cpp (docs/performance.md).
+inline bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
 
 // The encoding of the locale set with setlocale (nl_langinfo(CODESET)).
 std::string LocaleCodeset();
@@ -49,7 +56,11 @@ std::optional<std::string> Convert(std::string_view text, const char* to, const 
 // `text` of encoding `codeset` as code page 932, when code page 932 holds
 // every character of it: each converts to code page 932 and back to itself.
 // Raises as Convert does.
-std::optional<std::string> HeldAsCp932(std::string_view text, const Codeset& codeset);
+std::optional<std::string> HeldAsCp932NotAscii(std::string_view text, const Codeset& codeset);
+inline std::optional<std::string> HeldAsCp932(std::string_view text, const Codeset& codeset) {
+  if (IsAscii(text)) return std::string(text);
+  return HeldAsCp932NotAscii(text, codeset);
+}
 
 // Code page 932 bytes as UTF-8; each byte that does not begin a valid
 // character becomes U+FFFD and the conversion goes on after it.

@@ -45,7 +45,8 @@ class LayoutTest(unittest.TestCase):
         pure = [path for path in sources("app", "cmdline", "settings", "util", "launch",
                                          "framework", "res", "cp932", "ini")
                 if not path.startswith("ini/tests/")
-                and path not in ("ini/file.h", "ini/file.cpp", "cp932/make_unicode_table.cpp")]
+                and path not in ("ini/file.h", "ini/file.cpp", "ini/file_read.cpp",
+                                 "cp932/make_unicode_table.cpp")]
         self.assertGreater(len(pure), 30)
         found = [(path, header) for path in pure for header in includes(path)
                  if OS_HEADER.match(header)]

@@ -21,7 +21,6 @@ extern char** environ;
 namespace desktop {
 namespace {
 
-constexpr const char* kHelperVariable = "NVKEYCTL_BOX_HELPER_SOCKET";
 constexpr int kHelperDescriptor = 3;
 constexpr std::uint32_t kLongestText = 1U << 20;
 
@@ -79,9 +78,8 @@ bool ReceiveText(int socket, std::uint32_t size, std::string* text) {
 
 }  // namespace
 
-int MessageBoxHelperSocket() {
-  const char* value = std::getenv(kHelperVariable);
-  if (value == nullptr || std::strcmp(value, "3") != 0) return -1;
+int HelperSocketNamed(const char* value) {
+  if (std::strcmp(value, "3") != 0) return -1;
   int type = 0;
   socklen_t size = sizeof type;
   if (getsockopt(kHelperDescriptor, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return -1;
@@ -121,10 +119,11 @@ void ServeMessageBoxes(int socket) {
   }
 }
 
-MessageBoxProcess::~MessageBoxProcess() {
+void MessageBoxProcess::EndHelper() {
   // The helper ends when it reads the end of its socket; it is not waited
   // for, so a display that hangs it cannot hang this process.
-  if (socket_ >= 0) close(socket_);
+  close(socket_);
+  socket_ = -1;
 }
 
 bool MessageBoxProcess::Ready(const std::string& program, bool preferX11, bool avoidX11) {

@@ -10,15 +10,24 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
 
 namespace desktop {
 
+// The variable that names the helper's socket.
+inline constexpr const char* kHelperVariable = "NVKEYCTL_BOX_HELPER_SOCKET";
+
 // The socket of a helper started by MessageBoxProcess, or -1 for an
-// ordinary run.
-int MessageBoxHelperSocket();
+// ordinary run. An ordinary run tells it here, inline, without executing the
+// desktop library's code (docs/performance.md).
+int HelperSocketNamed(const char* value);
+inline int MessageBoxHelperSocket() {
+  const char* value = std::getenv(kHelperVariable);
+  return value == nullptr ? -1 : HelperSocketNamed(value);
+}
 
 // The helper's whole life: serves the boxes asked for on `socket`. Never
 // returns.
@@ -29,7 +38,9 @@ class MessageBoxProcess {
   enum class Outcome { shown, notShown, displayGone };
 
   MessageBoxProcess() = default;
-  ~MessageBoxProcess();
+  ~MessageBoxProcess() {
+    if (socket_ >= 0) EndHelper();
+  }
   MessageBoxProcess(const MessageBoxProcess&) = delete;
   MessageBoxProcess& operator=(const MessageBoxProcess&) = delete;
 
@@ -53,6 +64,8 @@ class MessageBoxProcess {
   // Sends `request` and waits for the one-byte answer; 0 when the helper
   // has ended.
   char Ask(const std::string& request);
+  // Closes the socket, which ends the helper.
+  void EndHelper();
 
   int socket_ = -1;
   pid_t helper_ = 0;

@@ -163,7 +163,7 @@ bool SameWindowTitle(std::string_view a, std::string_view b) {
   return true;
 }
 
-X11Windows::~X11Windows() {
+void X11Windows::Close() {
   if (connection_ != nullptr) xcb_->xcb_disconnect(connection_);
   if (converter_ == nullptr) return;
   // Without the exit handler, a display that has gone would end the process
@@ -171,11 +171,7 @@ X11Windows::~X11Windows() {
   if (!converterLost_ || ExitHandlerSetter() != nullptr) x_->XCloseDisplay(converter_);
 }
 
-bool X11Windows::Open() {
-  if (tried_) return connection_ != nullptr;
-  tried_ = true;
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') return false;
+bool X11Windows::Connect(const char* name) {
   // A server that takes the connection but never answers (stopped) is no
   // display: xcb would wait for its answer for ever.
   if (ProbeDisplay(name, kDisplayAnswerMilliseconds) == DisplayProbe::silent) {
@@ -201,17 +197,12 @@ bool X11Windows::Open() {
   return true;
 }
 
-bool X11Windows::Available() {
-  if (!Open() || lost_) return false;
+bool X11Windows::StillConnected() {
+  if (lost_) return false;
   // The connection fails for good when the server goes: from then on the
   // display is gone for the run.
   if (xcb_->xcb_connection_has_error(connection_) != 0) lost_ = true;
   return !lost_;
-}
-
-bool X11Windows::Silent() {
-  Open();
-  return silent_;
 }
 
 void X11Windows::Forget() { lost_ = true; }

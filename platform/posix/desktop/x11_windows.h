@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,17 +36,22 @@ class X11Windows {
   using Id = std::uint64_t;
 
   X11Windows() = default;
-  ~X11Windows();
+  ~X11Windows() {
+    if (connection_ != nullptr || converter_ != nullptr) Close();
+  }
   X11Windows(const X11Windows&) = delete;
   X11Windows& operator=(const X11Windows&) = delete;
 
   // True when $DISPLAY names a display that opens and answers within 2 s,
   // and it has not gone away since. The connection is made once, at the
   // first call of any operation, and kept for the run.
-  bool Available();
+  bool Available() { return Open() && StillConnected(); }
   // True when $DISPLAY names a display that took the connection but did not
   // answer in time.
-  bool Silent();
+  bool Silent() {
+    Open();
+    return silent_;
+  }
   // The display has gone away: no call touches it from now on.
   void Forget();
 
@@ -81,7 +87,20 @@ class X11Windows {
     bool countsWhenMapped = false;
   };
 
-  bool Open();
+  // The checks that find no display are here, inline, so that a run without
+  // one executes none of the desktop library's code (docs/performance.md).
+  bool Open() {
+    if (tried_) return connection_ != nullptr;
+    tried_ = true;
+    const char* name = std::getenv("DISPLAY");
+    return name != nullptr && *name != '\0' && Connect(name);
+  }
+  // Connects to the display `name` (Open's first call).
+  bool Connect(const char* name);
+  // The connection has not failed (it fails for good when the server goes).
+  bool StillConnected();
+  // Closes the connection and the converter's display.
+  void Close();
   const Atoms& InternAtoms();
   std::vector<TopLevel> TopLevelWindows();
   std::vector<std::string> Titles(const std::vector<TopLevel>& windows);
