@@ -1,9 +1,10 @@
 # The layout of the native program (cmake/native_layout.ld.in, included by
 # platform/posix/CMakeLists.txt for ELF linkers that take a script added with
 # INSERT): the code and read-only data that a run without a box or a display
-# never uses go after what it uses, and headers, code and read-only data are
-# one segment, so that what a run uses is one stretch of the file from its
-# start (docs/performance.md).
+# never uses go after what it uses, in each of the code and the read-only
+# data segments, so that what a run uses lies in few blocks of the file
+# (docs/performance.md). The segments stay separate (-z separate-code, the
+# toolchain's default): read-only data is never mapped executable.
 #
 # What goes after: whole libraries of ours, single files of others (named by
 # target and source, each checked to be among that target's sources, so that
@@ -24,7 +25,7 @@ endif()
 # The linker must take such a script (GNU ld and lld do; gold does not).
 set(probe ${CMAKE_CURRENT_BINARY_DIR}/layout_probe.ld)
 file(WRITE ${probe} "SECTIONS { .text.rare : { *(.text.unlikely) } } INSERT AFTER .fini;\n")
-check_linker_flag(CXX "LINKER:-T,${probe},-z,noseparate-code" NVKEYCTL_LINKER_TAKES_LAYOUT)
+check_linker_flag(CXX "LINKER:-T,${probe}" NVKEYCTL_LINKER_TAKES_LAYOUT)
 if(NOT NVKEYCTL_LINKER_TAKES_LAYOUT)
   return()
 endif()
@@ -77,6 +78,6 @@ file(READ ${PROJECT_SOURCE_DIR}/cmake/native_layout.ld.in layout)
 string(CONFIGURE "${layout}" layout @ONLY)
 set(NVKEYCTL_LAYOUT_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/native_layout.ld)
 file(GENERATE OUTPUT ${NVKEYCTL_LAYOUT_SCRIPT} CONTENT "${layout}")
-target_link_options(nvkeyctl PRIVATE "LINKER:-T,${NVKEYCTL_LAYOUT_SCRIPT}" LINKER:-z,noseparate-code)
+target_link_options(nvkeyctl PRIVATE "LINKER:-T,${NVKEYCTL_LAYOUT_SCRIPT}")
 set_property(TARGET nvkeyctl APPEND PROPERTY LINK_DEPENDS ${NVKEYCTL_LAYOUT_SCRIPT})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/native_layout.ld.in)
