@@ -7,9 +7,12 @@
 // _NET_WM_NAME (UTF-8), else WM_NAME. A window can vanish at any
 // moment: a request about it then has no answer, and counts as none.
 //
-// The search speaks the X protocol through xcb and sends every request of
-// one level of the window tree before it reads any answer, so that a desktop
-// of many windows costs a few round trips, not some per window.
+// The search speaks the X protocol itself over one connection and sends
+// every request of a round before it reads any answer, so that a desktop of
+// many windows costs a few round trips, not some per window. Whether a
+// window that no window manager frames counts is asked only when its title
+// is the one wanted. The second search of a run, when nothing else came between, reuses the
+// windows and titles the first found.
 #pragma once
 
 #include <cstddef>
@@ -18,13 +21,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/desktop/x11_connection.h"
+#include "platform/posix/desktop/x11_requests.h"
+
 struct _XDisplay;
-struct xcb_connection_t;
 
 namespace desktop {
 
 struct X11Library;
-struct XcbLibrary;
 
 // Titles compare as Windows' window search compares them: whole, ASCII
 // letters without case, every other byte as it is.
@@ -34,13 +38,15 @@ class X11Windows {
  public:
   using Id = std::uint64_t;
 
-  X11Windows() = default;
+  // `answerMilliseconds` bounds the set-up and every later wait for an answer.
+  explicit X11Windows(int answerMilliseconds = X11Connection::kAnswerMilliseconds)
+      : connection_(answerMilliseconds) {}
   ~X11Windows();
   X11Windows(const X11Windows&) = delete;
   X11Windows& operator=(const X11Windows&) = delete;
 
-  // True when $DISPLAY names a display that opens and answers within 2 s,
-  // and it has not gone away since. The connection is made once, at the
+  // True when $DISPLAY names a display that opens and answers in time, and
+  // it has not gone away nor stopped answering since. The connection is made once, at the
   // first call of any operation, and kept for the run.
   bool Available();
   // True when $DISPLAY names a display that took the connection but did not
@@ -65,27 +71,68 @@ class X11Windows {
   bool Bell();
 
  private:
+  using Sequence = X11Connection::Sequence;
   struct Atoms {
     std::uint32_t wmState = 0;
     std::uint32_t netWmName = 0;
     std::uint32_t utf8String = 0;
+    std::uint32_t clientList = 0;
     std::uint32_t supportingWmCheck = 0;
     std::uint32_t activeWindow = 0;
     std::uint32_t wmChangeState = 0;
-    std::uint32_t clientList = 0;
   };
-  // A top-level window; one that no window manager frames counts only when
-  // it is mapped, which is asked of it only when it is wanted.
+  struct AtomName {
+    const char* text;
+    std::uint32_t Atoms::*slot;
+  };
+  // The atoms the search needs, asked with its first request, and those only
+  // activation needs, asked when a window is activated.
+  static constexpr AtomName kSearchAtoms[] = {
+      {"WM_STATE", &Atoms::wmState},
+      {"_NET_WM_NAME", &Atoms::netWmName},
+      {"UTF8_STRING", &Atoms::utf8String},
+      {"_NET_CLIENT_LIST", &Atoms::clientList},
+  };
+  static constexpr AtomName kActivationAtoms[] = {
+      {"_NET_SUPPORTING_WM_CHECK", &Atoms::supportingWmCheck},
+      {"_NET_ACTIVE_WINDOW", &Atoms::activeWindow},
+      {"WM_CHANGE_STATE", &Atoms::wmChangeState},
+  };
+
+  // A top-level window, and what makes it count: a window that no window
+  // manager frames counts only when it has WM_STATE or is mapped, which is
+  // asked of it only when it is wanted.
   struct TopLevel {
+    enum class Counts { always, whenMapped, withStateOrMapped };
     std::uint32_t id = 0;
-    bool countsWhenMapped = false;
+    Counts counts = Counts::always;
+  };
+  struct Snapshot {
+    bool taken = false;
+    std::vector<TopLevel> windows;  // top first
+    std::vector<std::string> titles;
   };
 
   bool Open();
-  const Atoms& InternAtoms();
+  // Queues the InternAtom requests of `names` not yet asked; ReadAtoms
+  // takes their answers.
+  std::vector<Sequence> AskAtoms(const AtomName* names, std::size_t count);
+  void ReadAtoms(const AtomName* names, const std::vector<Sequence>& asked);
+  // The requests of the atoms only activation needs, the first time.
+  std::vector<Sequence> AskActivationAtoms();
+  Sequence AskTree(std::uint32_t window);
+  Sequence AskProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type,
+                       std::uint32_t longLength);
+  Sequence AskAttributes(std::uint32_t window);
+  // The answers; a request without one reads as no tree, an absent
+  // property, an unmapped window.
+  bool TreeAnswer(Sequence asked, x11::Tree* tree);
+  x11::Property PropertyAnswer(Sequence asked);
+  unsigned MapStateAnswer(Sequence asked);
+
   std::vector<TopLevel> TopLevelWindows();
   std::vector<std::string> Titles(const std::vector<TopLevel>& windows);
-  bool Mapped(std::uint32_t window);
+  bool Counts(const TopLevel& window);
   std::string ConvertedTitle(std::uint32_t encoding, int format, const void* value,
                              std::size_t items);
   Id TopLevelAncestor(Id window);
@@ -95,15 +142,17 @@ class X11Windows {
   // root window's substructure listeners).
   void SendToWindowManager(std::uint32_t window, std::uint32_t type, std::uint32_t first,
                            std::uint32_t second);
+  // Every operation but a search ends the reuse of the last search's windows.
+  void DropSnapshot() { snapshot_ = Snapshot{}; }
 
-  const XcbLibrary* xcb_ = nullptr;
-  xcb_connection_t* connection_ = nullptr;
-  std::uint32_t root_ = 0;
+  X11Connection connection_;
   Atoms atoms_;
-  bool atomsInterned_ = false;
+  bool searchAtoms_ = false;
+  bool activationAtoms_ = false;
   bool tried_ = false;
+  bool opened_ = false;
   bool silent_ = false;
-  bool lost_ = false;
+  Snapshot snapshot_;
   // libX11, opened the first time a title needs its converter.
   const X11Library* x_ = nullptr;
   _XDisplay* converter_ = nullptr;
