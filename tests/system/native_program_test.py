@@ -805,9 +805,10 @@ class DisplayTest(XServerTest):
                                    capture_output=True, timeout=WAIT_SECONDS)
         loaded = completed.stderr.decode(errors="replace")
         self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
-        self.assertIn("libxcb.so.1", loaded)  # the window search needs the display
-        # Xlib only converts titles the search cannot read itself.
-        for library in ("libX11.so.6", "libgtk-3", "libgdk-3", "libgio-2"):
+        # The window search speaks the X protocol itself, and Xlib only
+        # converts titles the search cannot read itself: no X library at all.
+        for library in ("libX11.so", "libxcb", "libXau", "libXdmcp", "libgtk-3", "libgdk-3",
+                        "libgio-2"):
             self.assertNotIn(library, loaded)
 
     def test_without_a_display_no_window_is_found(self):
