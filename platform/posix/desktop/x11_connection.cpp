@@ -23,7 +23,7 @@ constexpr std::size_t kResponseSize = 32;
 constexpr unsigned kError = 0;
 constexpr unsigned kReply = 1;
 constexpr unsigned kGenericEvent = 35;
-constexpr std::size_t kReadChunk = 65536;
+constexpr std::size_t kReadChunk = 16384;
 // Responses carry 16 bits of the sequence number: no more requests than
 // this may be outstanding before the connection waits for the server.
 constexpr std::uint64_t kMostOutstanding = 0x8000;
@@ -178,12 +178,14 @@ int X11Connection::ReadOnce() {
     if (inStart_ == in_.size()) {
       in_.clear();
       inStart_ = 0;
+    } else if (inStart_ >= kReadChunk) {
+      in_.erase(0, inStart_);  // what was filed already
+      inStart_ = 0;
     }
-    const std::size_t held = in_.size();
-    in_.resize(held + kReadChunk);
-    const ssize_t got = recv(descriptor_, in_.data() + held, kReadChunk, 0);
-    in_.resize(held + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    char chunk[kReadChunk];
+    const ssize_t got = recv(descriptor_, chunk, sizeof chunk, 0);
     if (got > 0) {
+      in_.append(chunk, static_cast<std::size_t>(got));
       if (setUp_) File();
       return 1;
     }

@@ -1,6 +1,7 @@
 #include "platform/posix/desktop/x11_windows.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -350,6 +351,9 @@ std::string X11Windows::ConvertedTitle(std::uint32_t encoding, int format, const
                                        std::size_t items) {
   if (!converterTried_) {
     converterTried_ = true;
+    // Xlib converts as the locale says; the program sets its locale only
+    // where it is needed, and this is such a place.
+    std::setlocale(LC_ALL, "");
     x_ = LoadOnce<X11Library>();
     if (x_ != nullptr) converter_ = x_->XOpenDisplay(std::getenv("DISPLAY"));
     if (converter_ != nullptr) {
