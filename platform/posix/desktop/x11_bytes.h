@@ -12,13 +12,15 @@ namespace desktop::x11_bytes {
 inline void Put8(std::string& out, unsigned value) { out += static_cast<char>(value & 0xFF); }
 
 inline void Put16(std::string& out, unsigned value) {
-  Put8(out, value);
-  Put8(out, value >> 8);
+  const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+  out.append(bytes, sizeof bytes);
 }
 
 inline void Put32(std::string& out, std::uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
+  const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                         static_cast<char>((value >> 16) & 0xFF),
+                         static_cast<char>((value >> 24) & 0xFF)};
+  out.append(bytes, sizeof bytes);
 }
 
 // Zero bytes up to the next multiple of four.

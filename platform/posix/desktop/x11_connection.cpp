@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -89,37 +90,49 @@ void X11Connection::Lose() {
   if (descriptor_ >= 0) close(descriptor_);
   descriptor_ = -1;
   out_.clear();
-  awaited_.clear();
+  entries_.clear();
   replies_.clear();
+  open_ = 0;
 }
 
 X11Connection::Sequence X11Connection::Queued(bool withReply) {
+  if (open_ == 0) {
+    // Every reply asked for was taken: the entries start again.
+    entries_.clear();
+    replies_.clear();
+    firstEntry_ = sent_ + 1;
+  }
   const Sequence sequence = ++sent_;
-  if (withReply) awaited_.insert(sequence);
+  entries_.push_back(Entry{withReply ? State::awaited : State::noReply, 0, 0});
+  if (withReply) ++open_;
   if (sent_ - answered_ >= kMostOutstanding && !lost_) {
     // A request with a reply, waited for, brings the count back down.
     x11::GetInputFocus(out_);
     const Sequence sync = ++sent_;
-    awaited_.insert(sync);
+    entries_.push_back(Entry{State::awaited, 0, 0});
+    ++open_;
     Await(sync);
   }
   return sequence;
 }
 
-std::optional<std::string> X11Connection::Await(Sequence sequence) {
-  if (lost_) return std::nullopt;
+std::optional<std::string_view> X11Connection::Await(Sequence sequence) {
+  if (lost_ || sequence < firstEntry_ || sequence > sent_) return std::nullopt;
+  const std::size_t index = sequence - firstEntry_;
+  if (entries_[index].state == State::noReply || entries_[index].state == State::taken) {
+    return std::nullopt;
+  }
   const long long deadline = NowMilliseconds() + answerMilliseconds_;
   if (!out_.empty() && !WriteAll(deadline)) return std::nullopt;
-  while (true) {
-    if (const auto found = replies_.find(sequence); found != replies_.end()) {
-      std::optional<std::string> reply = std::move(found->second);
-      replies_.erase(found);
-      return reply;
-    }
-    // Not asked, or passed over by the server's later answers.
-    if (awaited_.count(sequence) == 0) return std::nullopt;
+  while (entries_[index].state == State::awaited) {
     if (!Receive(deadline)) return std::nullopt;
   }
+  Entry& entry = entries_[index];
+  const bool replied = entry.state == State::replied;
+  entry.state = State::taken;
+  --open_;
+  if (!replied) return std::nullopt;
+  return std::string_view(replies_).substr(entry.offset, entry.size);
 }
 
 bool X11Connection::Flush() {
@@ -218,14 +231,25 @@ void X11Connection::File() {
     if (response.size() < size) break;
     if (type == kReply || type == kError) {
       const Sequence sequence = Widen(static_cast<std::uint16_t>(Get16(response, 2)), sent_);
-      if (sequence > answered_) answered_ = sequence;
+      if (sequence > sent_) {  // before any request: not an answer to one of ours
+        inStart_ += size;
+        continue;
+      }
       // A request before it that has a reply will not get one any more.
-      while (!awaited_.empty() && *awaited_.begin() < sequence) awaited_.erase(awaited_.begin());
-      if (awaited_.erase(sequence) != 0) {
-        if (type == kReply) {
-          replies_.emplace(sequence, std::string(response.substr(0, size)));
-        } else {
-          replies_.emplace(sequence, std::nullopt);
+      for (Sequence passed = std::max(answered_ + 1, firstEntry_); passed < sequence; ++passed) {
+        Entry& entry = entries_[passed - firstEntry_];
+        if (entry.state == State::awaited) entry.state = State::failed;
+      }
+      if (sequence > answered_) answered_ = sequence;
+      if (sequence >= firstEntry_ && sequence <= sent_) {
+        Entry& entry = entries_[sequence - firstEntry_];
+        if (entry.state == State::awaited && type == kReply) {
+          entry.state = State::replied;
+          entry.offset = static_cast<std::uint32_t>(replies_.size());
+          entry.size = static_cast<std::uint32_t>(size);
+          replies_.append(response.substr(0, size));
+        } else if (entry.state == State::awaited) {
+          entry.state = State::failed;
         }
       }
     }

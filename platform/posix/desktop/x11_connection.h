@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "platform/posix/desktop/x11_authority.h"
 
@@ -64,10 +64,12 @@ class X11Connection {
     Queued(false);
   }
 
-  // The whole reply (its 32-byte header included) to request `sequence`;
-  // none when the server answered it with an error or the connection is
-  // lost. Writes the queued requests first; waits up to the answer time.
-  std::optional<std::string> Await(Sequence sequence);
+  // The whole reply (its 32-byte header included) to request `sequence`,
+  // valid until the next call on the connection; none when the server
+  // answered it with an error, when it was answered already, or when the
+  // connection is lost. Writes the queued requests first; waits up to the
+  // answer time.
+  std::optional<std::string_view> Await(Sequence sequence);
   // Writes the queued requests; false when the connection is lost.
   bool Flush();
 
@@ -104,8 +106,18 @@ class X11Connection {
   std::size_t inStart_ = 0;
   Sequence sent_ = 0;
   Sequence answered_ = 0;  // the latest request a response came for
-  std::set<Sequence> awaited_;
-  std::unordered_map<Sequence, std::optional<std::string>> replies_;
+  // One entry a request since firstEntry_, while any of them has a reply not
+  // yet taken: the replies' bytes are kept in replies_.
+  enum class State : std::uint8_t { noReply, awaited, replied, failed, taken };
+  struct Entry {
+    State state = State::noReply;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+  };
+  std::vector<Entry> entries_;
+  Sequence firstEntry_ = 1;
+  std::size_t open_ = 0;  // entries awaited, or replied and not taken
+  std::string replies_;
 };
 
 }  // namespace desktop

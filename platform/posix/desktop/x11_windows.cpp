@@ -165,7 +165,7 @@ std::vector<X11Windows::Sequence> X11Windows::AskAtoms(const AtomName* names, st
 
 void X11Windows::ReadAtoms(const AtomName* names, const std::vector<Sequence>& asked) {
   for (std::size_t i = 0; i < asked.size(); ++i) {
-    const std::optional<std::string> reply = connection_.Await(asked[i]);
+    const std::optional<std::string_view> reply = connection_.Await(asked[i]);
     if (reply) atoms_.*names[i].slot = x11::InternAtomReply(*reply);
   }
 }
@@ -191,17 +191,17 @@ X11Windows::Sequence X11Windows::AskAttributes(std::uint32_t window) {
 }
 
 bool X11Windows::TreeAnswer(Sequence asked, x11::Tree* tree) {
-  const std::optional<std::string> reply = connection_.Await(asked);
+  const std::optional<std::string_view> reply = connection_.Await(asked);
   return reply && x11::QueryTreeReply(*reply, tree);
 }
 
 x11::Property X11Windows::PropertyAnswer(Sequence asked) {
-  const std::optional<std::string> reply = connection_.Await(asked);
+  const std::optional<std::string_view> reply = connection_.Await(asked);
   return reply ? x11::GetPropertyReply(*reply) : x11::Property{};
 }
 
 unsigned X11Windows::MapStateAnswer(Sequence asked) {
-  const std::optional<std::string> reply = connection_.Await(asked);
+  const std::optional<std::string_view> reply = connection_.Await(asked);
   return reply ? x11::MapState(*reply) : x11::kMapStateUnmapped;
 }
 
