@@ -224,66 +224,53 @@ std::vector<X11Windows::TopLevel> X11Windows::TopLevelWindows() {
   for (const std::uint32_t child : rootTree.children) treesAsked.push_back(AskTree(child));
   const x11::Property clientList = PropertyAnswer(listAsked);
   std::vector<x11::Tree> trees(rootCount);
-  std::vector<bool> holdsWindows(rootCount);
-  for (std::size_t i = 0; i < rootCount; ++i) {
-    TreeAnswer(treesAsked[i], &trees[i]);
-    holdsWindows[i] = !trees[i].children.empty();
-  }
+  for (std::size_t i = 0; i < rootCount; ++i) TreeAnswer(treesAsked[i], &trees[i]);
 
-  std::unordered_map<std::uint32_t, std::size_t> listed;  // a client and its place in the list
+  // A child of the root's that holds a listed client is that client's
+  // frame: the window manager manages the client, so the client is the
+  // top-level window (the first listed, if the frame holds more). Whether
+  // it has WM_STATE, and its frame none, is asked only if its title is
+  // wanted.
+  std::vector<std::pair<std::uint32_t, std::size_t>> listed;  // a client, its place in the list
   for (std::size_t i = 0; clientList.type == x11::kAtomWindow && i < clientList.items; ++i) {
-    listed.emplace(clientList.Item32(i), i);
+    listed.emplace_back(clientList.Item32(i), i);
   }
-  // The listed clients each child of the root's holds, in the list's order.
-  std::vector<std::vector<std::uint32_t>> held(rootCount);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::uint32_t> framed(rootCount, 0);
   for (std::size_t i = 0; i < rootCount && !listed.empty(); ++i) {
-    std::vector<std::pair<std::size_t, std::uint32_t>> found;
+    std::size_t first = listed.size();
     for (const std::uint32_t child : trees[i].children) {
-      if (const auto entry = listed.find(child); entry != listed.end()) {
-        found.emplace_back(entry->second, child);
+      const auto entry = std::lower_bound(listed.begin(), listed.end(),
+                                          std::pair<std::uint32_t, std::size_t>(child, 0));
+      if (entry != listed.end() && entry->first == child && entry->second < first) {
+        first = entry->second;
+        framed[i] = child;
       }
     }
-    std::sort(found.begin(), found.end());
-    for (const auto& entry : found) held[i].push_back(entry.second);
   }
 
+  // WM_STATE of any other child of the root's that holds windows: without
+  // it, it is looked into. A child that holds none is itself the top-level
+  // window, whose WM_STATE is asked only if its title is wanted.
   std::vector<TreeNode> nodes;
   for (std::size_t i = 0; i < rootCount; ++i) {
-    nodes.push_back(TreeNode{rootTree.children[i], kFrameSearchDepth, false, 0, {}, 0});
+    nodes.push_back(TreeNode{rootTree.children[i], kFrameSearchDepth, false, 0, {}, framed[i]});
   }
-  // WM_STATE of a child of the root's that holds windows, and of the listed
-  // clients it holds: the first of them with WM_STATE is the window that
-  // frame holds. A child that holds none is itself the top-level window,
-  // whose WM_STATE is asked only if its title is wanted.
   std::vector<Sequence> statesAsked(rootCount);
-  std::vector<std::vector<Sequence>> clientStatesAsked(rootCount);
   for (std::size_t i = 0; i < rootCount; ++i) {
-    if (!holdsWindows[i]) continue;
+    if (framed[i] != 0 || trees[i].children.empty()) continue;
     statesAsked[i] = AskProperty(nodes[i].id, atoms_.wmState, atoms_.wmState, 0);
-    for (const std::uint32_t client : held[i]) {
-      clientStatesAsked[i].push_back(AskProperty(client, atoms_.wmState, atoms_.wmState, 0));
-    }
   }
-  for (std::size_t i = 0; i < rootCount; ++i) {
-    if (!holdsWindows[i]) continue;
-    nodes[i].hasWmState = PropertyAnswer(statesAsked[i]).present;
-    for (std::size_t c = 0; c < held[i].size(); ++c) {
-      if (PropertyAnswer(clientStatesAsked[i][c]).present && nodes[i].client == 0) {
-        nodes[i].client = held[i][c];
-      }
-    }
-  }
-
-  // Any other child of the root's that holds windows is looked into, one
-  // level a round trip: the children of every window of the level (known
-  // already for the root's children), then their WM_STATE, each asked all
-  // together before any answer is read.
   std::vector<std::size_t> level;
   for (std::size_t i = 0; i < rootCount; ++i) {
-    if (holdsWindows[i] && !nodes[i].hasWmState && nodes[i].client == 0) {
-      level.push_back(i);
-    }
+    if (statesAsked[i] == 0) continue;
+    nodes[i].hasWmState = PropertyAnswer(statesAsked[i]).present;
+    if (!nodes[i].hasWmState) level.push_back(i);
   }
+
+  // They are looked into one level a round trip: the children of every
+  // window of the level (known already for the root's children), then
+  // their WM_STATE, each asked all together before any answer is read.
   bool childrenKnown = true;
   while (!level.empty()) {
     std::vector<x11::Tree> levelTrees(level.size());
@@ -327,21 +314,22 @@ std::vector<X11Windows::TopLevel> X11Windows::TopLevelWindows() {
   // The root lists its children bottom first; the search wants the top first.
   for (std::size_t i = rootCount; i-- > 0;) {
     const TreeNode& child = nodes[i];
-    if (child.hasWmState) {
-      windows.push_back({child.id, TopLevel::Counts::always});
-    } else if (child.client != 0) {
-      windows.push_back({child.client, TopLevel::Counts::always});
+    if (child.client != 0) {
+      windows.push_back({child.client, TopLevel::Counts::asFramedClient, child.id});
+    } else if (child.hasWmState) {
+      windows.push_back({child.id, TopLevel::Counts::always, 0});
     } else if (const std::uint32_t client = ClientBelow(nodes, i)) {
-      windows.push_back({client, TopLevel::Counts::always});
+      windows.push_back({client, TopLevel::Counts::always, 0});
     } else {
       // No window manager frames it: it counts when it has WM_STATE or is
       // mapped. An unmapped window without WM_STATE is withdrawn, not a
       // window of the desktop: toolkits keep such helper windows (GDK's
       // group leader bears the program's name), and they must not be taken
-      // for the program's boxes. Whether it has WM_STATE is known already
-      // when it holds windows.
-      windows.push_back({child.id, holdsWindows[i] ? TopLevel::Counts::whenMapped
-                                                   : TopLevel::Counts::withStateOrMapped});
+      // for the program's boxes.
+      windows.push_back(
+          {child.id,
+           statesAsked[i] != 0 ? TopLevel::Counts::whenMapped : TopLevel::Counts::withStateOrMapped,
+           0});
     }
   }
   return windows;
@@ -434,6 +422,14 @@ bool X11Windows::Counts(const TopLevel& window) {
       return true;
     case TopLevel::Counts::whenMapped:
       return MapStateAnswer(AskAttributes(window.id)) != x11::kMapStateUnmapped;
+    case TopLevel::Counts::asFramedClient: {
+      // As the window manager manages its clients: WM_STATE on the client,
+      // none on its frame.
+      const Sequence client = AskProperty(window.id, atoms_.wmState, atoms_.wmState, 0);
+      const Sequence frame = AskProperty(window.frame, atoms_.wmState, atoms_.wmState, 0);
+      const bool clientHasWmState = PropertyAnswer(client).present;
+      return clientHasWmState && !PropertyAnswer(frame).present;
+    }
     case TopLevel::Counts::withStateOrMapped: {
       const Sequence state = AskProperty(window.id, atoms_.wmState, atoms_.wmState, 0);
       const Sequence attributes = AskAttributes(window.id);

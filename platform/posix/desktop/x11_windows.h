@@ -2,16 +2,18 @@
 // calls that bring a window forward.
 //
 // A top-level window is a child of the root window, or, under a window
-// manager, the client window (the one with WM_STATE) that a frame holds;
+// manager, the client window that a frame holds: one of the clients the
+// window manager lists, else the one with WM_STATE found below the frame;
 // withdrawn windows (unmapped, without WM_STATE) do not count. Its title is
 // _NET_WM_NAME (UTF-8), else WM_NAME. A window can vanish at any
 // moment: a request about it then has no answer, and counts as none.
 //
 // The search speaks the X protocol itself over one connection and sends
 // every request of a round before it reads any answer, so that a desktop of
-// many windows costs a few round trips, not some per window. Whether a
-// window that no window manager frames counts is asked only when its title
-// is the one wanted. The second search of a run, when nothing else came between, reuses the
+// many windows costs a few round trips, not some per window. It reads the
+// titles first: whether a window counts (a framed client's WM_STATE, an
+// unmanaged window's mapping) is asked only where its title is the one
+// wanted. The second search of a run, when nothing else came between, reuses the
 // windows and titles the first found.
 #pragma once
 
@@ -99,13 +101,15 @@ class X11Windows {
       {"WM_CHANGE_STATE", &Atoms::wmChangeState},
   };
 
-  // A top-level window, and what makes it count: a window that no window
-  // manager frames counts only when it has WM_STATE or is mapped, which is
-  // asked of it only when it is wanted.
+  // A top-level window, and what makes it count, asked only when its title
+  // is the one wanted: a client that a frame holds, that it has WM_STATE
+  // and its frame none; a window that no window manager frames, that it
+  // has WM_STATE or is mapped.
   struct TopLevel {
-    enum class Counts { always, whenMapped, withStateOrMapped };
+    enum class Counts { always, asFramedClient, whenMapped, withStateOrMapped };
     std::uint32_t id = 0;
     Counts counts = Counts::always;
+    std::uint32_t frame = 0;  // of a framed client
   };
   struct Snapshot {
     bool taken = false;
