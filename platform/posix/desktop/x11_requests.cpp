@@ -22,6 +22,7 @@ enum Opcode : unsigned {
   kQueryTree = 15,
   kInternAtom = 16,
   kGetProperty = 20,
+  kListProperties = 21,
   kSendEvent = 25,
   kSetInputFocus = 42,
   kGetInputFocus = 43,
@@ -65,6 +66,10 @@ void GetProperty(std::string& out, std::uint32_t window, std::uint32_t property,
   Put32(out, type);
   Put32(out, 0);
   Put32(out, longLength);
+}
+
+void ListProperties(std::string& out, std::uint32_t window) {
+  OnWindow(out, kListProperties, window);
 }
 
 void GetWindowAttributes(std::string& out, std::uint32_t window) {
@@ -140,6 +145,15 @@ bool QueryTreeReply(std::string_view reply, Tree* tree) {
     tree->children[i] = Get32(reply, kReplyHeaderSize + 4 * i);
   }
   return true;
+}
+
+std::vector<std::uint32_t> ListPropertiesReply(std::string_view reply) {
+  std::vector<std::uint32_t> atoms;
+  if (reply.size() < kReplyHeaderSize) return atoms;
+  const std::size_t count = Get16(reply, 8);
+  if (reply.size() < kReplyHeaderSize + 4 * count) return atoms;
+  for (std::size_t i = 0; i < count; ++i) atoms.push_back(Get32(reply, kReplyHeaderSize + 4 * i));
+  return atoms;
 }
 
 std::uint32_t Property::Item32(std::size_t index) const {

@@ -29,6 +29,7 @@ void InternAtom(std::string& out, std::string_view name);
 void QueryTree(std::string& out, std::uint32_t window);
 void GetProperty(std::string& out, std::uint32_t window, std::uint32_t property, std::uint32_t type,
                  std::uint32_t longLength);
+void ListProperties(std::string& out, std::uint32_t window);
 void GetWindowAttributes(std::string& out, std::uint32_t window);
 void GetInputFocus(std::string& out);
 void RaiseWindow(std::string& out, std::uint32_t window);  // ConfigureWindow, stack mode above
@@ -53,6 +54,9 @@ struct Tree {
   std::vector<std::uint32_t> children;  // bottom first
 };
 bool QueryTreeReply(std::string_view reply, Tree* tree);
+
+// The atoms of the properties a window has.
+std::vector<std::uint32_t> ListPropertiesReply(std::string_view reply);
 
 // A property as Xlib reports it: present when the window has it, whatever
 // its type; its items only when the type is the one asked for.

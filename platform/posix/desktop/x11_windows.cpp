@@ -205,48 +205,65 @@ unsigned X11Windows::MapStateAnswer(Sequence asked) {
   return reply ? x11::MapState(*reply) : x11::kMapStateUnmapped;
 }
 
-std::vector<X11Windows::TopLevel> X11Windows::TopLevelWindows() {
+std::vector<X11Windows::TopLevel> X11Windows::TopLevelWindows(std::vector<TitleAsked>* titles) {
   std::vector<TopLevel> windows;
   const std::uint32_t root = connection_.Root();
+  // The root's children, and whether a window manager lists its clients.
   const Sequence rootAsked = AskTree(root);
+  const Sequence propertiesAsked =
+      connection_.Ask([&](std::string& out) { x11::ListProperties(out, root); });
   if (!searchAtoms_) {
     searchAtoms_ = true;  // their requests go out with the root's
     ReadAtoms(kSearchAtoms, AskAtoms(kSearchAtoms, std::size(kSearchAtoms)));
   }
   x11::Tree rootTree;
-  if (!TreeAnswer(rootAsked, &rootTree) || rootTree.children.empty()) return windows;
+  const bool rootAnswered = TreeAnswer(rootAsked, &rootTree);
+  const std::optional<std::string_view> properties = connection_.Await(propertiesAsked);
+  const std::vector<std::uint32_t> onRoot =
+      properties ? x11::ListPropertiesReply(*properties) : std::vector<std::uint32_t>{};
+  if (!rootAnswered || rootTree.children.empty()) return windows;
   const std::size_t rootCount = rootTree.children.size();
 
-  // The children of the root's children, and the window manager's list of
-  // the clients it frames.
-  const Sequence listAsked = AskProperty(root, atoms_.clientList, x11::kAtomWindow, kWholeProperty);
-  std::vector<Sequence> treesAsked;
-  for (const std::uint32_t child : rootTree.children) treesAsked.push_back(AskTree(child));
-  const x11::Property clientList = PropertyAnswer(listAsked);
-  std::vector<x11::Tree> trees(rootCount);
-  for (std::size_t i = 0; i < rootCount; ++i) TreeAnswer(treesAsked[i], &trees[i]);
-
-  // A child of the root's that holds a listed client is that client's
-  // frame: the window manager manages the client, so the client is the
-  // top-level window (the first listed, if the frame holds more). Whether
-  // it has WM_STATE, and its frame none, is asked only if its title is
-  // wanted.
-  std::vector<std::pair<std::uint32_t, std::size_t>> listed;  // a client, its place in the list
-  for (std::size_t i = 0; clientList.type == x11::kAtomWindow && i < clientList.items; ++i) {
-    listed.emplace_back(clientList.Item32(i), i);
-  }
-  std::sort(listed.begin(), listed.end());
+  // A listed client whose parent is a child of the root's is the window
+  // that frame holds (the first listed, if it holds more): the window
+  // manager manages it, so it is the top-level window. Whether it has
+  // WM_STATE, and its frame none, is asked only if its title is wanted.
+  // The titles of the listed clients are asked with their parents.
   std::vector<std::uint32_t> framed(rootCount, 0);
-  for (std::size_t i = 0; i < rootCount && !listed.empty(); ++i) {
-    std::size_t first = listed.size();
-    for (const std::uint32_t child : trees[i].children) {
-      const auto entry = std::lower_bound(listed.begin(), listed.end(),
-                                          std::pair<std::uint32_t, std::size_t>(child, 0));
-      if (entry != listed.end() && entry->first == child && entry->second < first) {
-        first = entry->second;
-        framed[i] = child;
+  if (std::find(onRoot.begin(), onRoot.end(), atoms_.clientList) != onRoot.end()) {
+    const x11::Property clientList =
+        PropertyAnswer(AskProperty(root, atoms_.clientList, x11::kAtomWindow, kWholeProperty));
+    std::vector<std::uint32_t> clients;
+    for (std::size_t i = 0; clientList.type == x11::kAtomWindow && i < clientList.items; ++i) {
+      clients.push_back(clientList.Item32(i));
+    }
+    std::vector<Sequence> parentsAsked;
+    for (const std::uint32_t client : clients) {
+      parentsAsked.push_back(AskTree(client));
+      if (titles != nullptr) titles->push_back({client, AskNetName(client)});
+    }
+    std::vector<std::pair<std::uint32_t, std::size_t>> rootChild;  // a child, its place
+    for (std::size_t i = 0; i < rootCount; ++i) rootChild.emplace_back(rootTree.children[i], i);
+    std::sort(rootChild.begin(), rootChild.end());
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+      x11::Tree tree;
+      if (!TreeAnswer(parentsAsked[c], &tree)) continue;
+      const auto frame = std::lower_bound(rootChild.begin(), rootChild.end(),
+                                          std::pair<std::uint32_t, std::size_t>(tree.parent, 0));
+      if (frame != rootChild.end() && frame->first == tree.parent && framed[frame->second] == 0) {
+        framed[frame->second] = clients[c];
       }
     }
+  }
+
+  // The children of every other child of the root's.
+  std::vector<Sequence> treesAsked(rootCount);
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    if (framed[i] == 0) treesAsked[i] = AskTree(rootTree.children[i]);
+  }
+  std::vector<x11::Tree> trees(rootCount);
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    if (treesAsked[i] != 0) TreeAnswer(treesAsked[i], &trees[i]);
   }
 
   // WM_STATE of any other child of the root's that holds windows: without
@@ -378,10 +395,26 @@ std::string X11Windows::ConvertedTitle(std::uint32_t encoding, int format, const
   return title;
 }
 
-std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows) {
+X11Windows::Sequence X11Windows::AskNetName(std::uint32_t window) {
+  return AskProperty(window, atoms_.netWmName, atoms_.utf8String, kWholeProperty);
+}
+
+std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows,
+                                            std::vector<TitleAsked> asked) {
+  // _NET_WM_NAME, asked already for the listed clients.
+  std::sort(asked.begin(), asked.end(),
+            [](const TitleAsked& a, const TitleAsked& b) { return a.window < b.window; });
   std::vector<Sequence> netNames;
   for (const TopLevel& window : windows) {
-    netNames.push_back(AskProperty(window.id, atoms_.netWmName, atoms_.utf8String, kWholeProperty));
+    const auto early =
+        std::lower_bound(asked.begin(), asked.end(), window.id,
+                         [](const TitleAsked& a, std::uint32_t id) { return a.window < id; });
+    if (early != asked.end() && early->window == window.id && early->sequence != 0) {
+      netNames.push_back(early->sequence);
+      early->sequence = 0;
+    } else {
+      netNames.push_back(AskNetName(window.id));
+    }
   }
   std::vector<std::string> titles(windows.size());
   std::vector<std::size_t> unnamed;
@@ -392,6 +425,10 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
     } else {
       unnamed.push_back(i);
     }
+  }
+  // The early answers no top-level window took.
+  for (const TitleAsked& early : asked) {
+    if (early.sequence != 0) connection_.Await(early.sequence);
   }
   // WM_NAME, where there is no _NET_WM_NAME.
   std::vector<Sequence> names;
@@ -443,8 +480,9 @@ bool X11Windows::Counts(const TopLevel& window) {
 X11Windows::Id X11Windows::Find(std::string_view utf8Title) {
   if (!Available()) return 0;
   if (!snapshot_.taken) {
-    std::vector<TopLevel> windows = TopLevelWindows();
-    std::vector<std::string> titles = Titles(windows);
+    std::vector<TitleAsked> asked;
+    std::vector<TopLevel> windows = TopLevelWindows(&asked);
+    std::vector<std::string> titles = Titles(windows, std::move(asked));
     if (connection_.Lost()) return 0;
     snapshot_.windows = std::move(windows);
     snapshot_.titles = std::move(titles);
@@ -461,7 +499,7 @@ X11Windows::Id X11Windows::Find(std::string_view utf8Title) {
 X11Windows::Id X11Windows::LastActivePopup(Id window) {
   DropSnapshot();
   if (window == 0 || !Available()) return window;
-  const std::vector<TopLevel> candidates = TopLevelWindows();
+  const std::vector<TopLevel> candidates = TopLevelWindows(nullptr);
   std::vector<Sequence> owners;
   std::vector<Sequence> attributes;
   for (const TopLevel& candidate : candidates) {

@@ -134,8 +134,17 @@ class X11Windows {
   x11::Property PropertyAnswer(Sequence asked);
   unsigned MapStateAnswer(Sequence asked);
 
-  std::vector<TopLevel> TopLevelWindows();
-  std::vector<std::string> Titles(const std::vector<TopLevel>& windows);
+  // A title asked for before the window was known to be a top-level one.
+  struct TitleAsked {
+    std::uint32_t window = 0;
+    Sequence sequence = 0;
+  };
+  // The top-level windows, top first; with `titles`, the _NET_WM_NAME of
+  // the window manager's clients is asked on the way, and listed there.
+  std::vector<TopLevel> TopLevelWindows(std::vector<TitleAsked>* titles);
+  Sequence AskNetName(std::uint32_t window);
+  std::vector<std::string> Titles(const std::vector<TopLevel>& windows,
+                                  std::vector<TitleAsked> asked);
   bool Counts(const TopLevel& window);
   std::string ConvertedTitle(std::uint32_t encoding, int format, const void* value,
                              std::size_t items);
