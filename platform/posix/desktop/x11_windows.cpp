@@ -256,10 +256,15 @@ std::vector<X11Windows::TopLevel> X11Windows::TopLevelWindows(std::vector<TitleA
     }
   }
 
-  // The children of every other child of the root's.
+  // The children of every other child of the root's, and its title: it is
+  // the top-level window itself unless a window with WM_STATE is found
+  // below it.
   std::vector<Sequence> treesAsked(rootCount);
   for (std::size_t i = 0; i < rootCount; ++i) {
-    if (framed[i] == 0) treesAsked[i] = AskTree(rootTree.children[i]);
+    if (framed[i] != 0) continue;
+    treesAsked[i] = AskTree(rootTree.children[i]);
+    if (titles != nullptr)
+      titles->push_back({rootTree.children[i], AskNetName(rootTree.children[i])});
   }
   std::vector<x11::Tree> trees(rootCount);
   for (std::size_t i = 0; i < rootCount; ++i) {

@@ -140,7 +140,8 @@ class X11Windows {
     Sequence sequence = 0;
   };
   // The top-level windows, top first; with `titles`, the _NET_WM_NAME of
-  // the window manager's clients is asked on the way, and listed there.
+  // the windows likely to be top-level ones is asked on the way, and
+  // listed there.
   std::vector<TopLevel> TopLevelWindows(std::vector<TitleAsked>* titles);
   Sequence AskNetName(std::uint32_t window);
   std::vector<std::string> Titles(const std::vector<TopLevel>& windows,
