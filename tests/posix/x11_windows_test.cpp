@@ -69,6 +69,7 @@ class FakeDisplayTest : public ::testing::Test {
     setenv("XAUTHORITY", "/nonexistent/Xauthority", 1);
   }
   void TearDown() override {
+    shutdown(listener_, SHUT_RDWR);  // a server still waiting for a client stops
     if (server_.joinable()) server_.join();
     close(listener_);
     unsetenv("DISPLAY");
