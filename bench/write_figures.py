@@ -444,15 +444,13 @@ def desktop(results, out):
         for line in read(path).splitlines():
             m = re.match(r"\s*([\d,]+) \([\s\d.]+%\)\s+(\S+?):(.*) \[", line)
             if m:
-                for key in ("desktop::X11Windows::Open", "desktop::OpenLibrary",
-                            "desktop::X11Windows::Find"):
+                for key in ("desktop::X11Connection::Open", "desktop::X11Windows::Find"):
                     if m.group(3).startswith(key):
                         found.setdefault(key, int(m.group(1).replace(",", "")))
     if found:
-        out.append("Of them: opening the display %s (loading libxcb and the libraries it needs: "
-                   "%s), the search itself %s."
-                   % (format(found.get("desktop::X11Windows::Open", 0), ","),
-                      format(found.get("desktop::OpenLibrary", 0), ","),
+        out.append("Of them: opening the display (the connection, its cookie and its set-up) "
+                   "%s, the search itself %s."
+                   % (format(found.get("desktop::X11Connection::Open", 0), ","),
                       format(found.get("desktop::X11Windows::Find", 0), ",")))
     out.append("")
     out.append("How: three Xvfb displays started with `-noreset` (a server with no client left "

@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # The native program's dialogs, window search and test display.
-  libgtk-3-dev libx11-dev xvfb xdotool x11-apps imagemagick fonts-noto-cjk
+  libgtk-3-dev libx11-dev xvfb xauth xdotool x11-apps imagemagick fonts-noto-cjk
   adwaita-icon-theme shared-mime-info openbox groff-base
   # The end-to-end test drivers, and the trace of the files a box opens.
   python3 strace

@@ -23,7 +23,6 @@ bool PosixPlatform::IsSet(const char* name) {
 }
 
 PosixPlatform::PosixPlatform(int argc, char** argv) {
-  if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) codeset_.Name();
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   commandLine_ = posix::CommandLineText(arguments, codeset_);

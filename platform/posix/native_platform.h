@@ -22,9 +22,9 @@
 class PosixPlatform : public SystemPlatform {
  public:
   // Takes the command line, the program's own path and the instance lock.
-  // The locale is set from the environment at once when there is a display
-  // (the toolkit and Xlib's text conversions follow it), else only when a
-  // text that is not ASCII first needs converting.
+  // The locale is set from the environment only when a text that is not
+  // ASCII first needs converting (the window search sets it before Xlib
+  // converts a title; the box helper's toolkit sets its own).
   PosixPlatform(int argc, char** argv);
   ~PosixPlatform() override;
 

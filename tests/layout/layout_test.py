@@ -62,6 +62,16 @@ class LayoutTest(unittest.TestCase):
                  for header in includes(path) if GUI_HEADER.match(header)]
         self.assertEqual(found, [])
 
+    def test_x_headers_only_for_xlibs_title_converter(self):
+        # The window search speaks the X protocol itself: the X11 headers
+        # give the types of Xlib's title converter, and xcb is the bench
+        # timer's alone.
+        found = [(path, header) for path in sources(".")
+                 if not path.startswith("build")
+                 and path not in ("platform/posix/desktop/x11_library.h", "bench/box_pair.c")
+                 for header in includes(path) if header.startswith(("X11/", "xcb/"))]
+        self.assertEqual(found, [])
+
     def test_lead_byte_ranges_written_once_outside_tests(self):
         written = []
         for path in sources("."):

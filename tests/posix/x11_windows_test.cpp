@@ -1,6 +1,16 @@
 #include "platform/posix/desktop/x11_windows.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+#include <thread>
+
+#include "tests/posix/x11_fake_server.h"
 
 namespace {
 
@@ -25,6 +35,84 @@ TEST(SameWindowTitle, WholeTitlesWithAsciiCaseIgnored) {
   for (const Row& row : rows) {
     EXPECT_EQ(desktop::SameWindowTitle(row.a, row.b), row.same) << row.a << " / " << row.b;
   }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kShortWait = 100;
+
+// A display of the tests' own: a listener on the abstract socket of a free
+// display number, named by $DISPLAY while the test runs.
+class FakeDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int number = 59000; number < 59100 && listener_ < 0; ++number) {
+      const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_GE(listener, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+      path.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+      const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+      if (bind(listener, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
+          listen(listener, 4) == 0) {
+        listener_ = listener;
+        display_ = ":" + std::to_string(number);
+      } else {
+        close(listener);
+      }
+    }
+    ASSERT_GE(listener_, 0);
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("XAUTHORITY", "/nonexistent/Xauthority", 1);
+  }
+  void TearDown() override {
+    shutdown(listener_, SHUT_RDWR);  // a server still waiting for a client stops
+    if (server_.joinable()) server_.join();
+    close(listener_);
+    unsetenv("DISPLAY");
+    unsetenv("XAUTHORITY");
+  }
+
+  // A server that answers the set-up and then reads requests, answering
+  // none, until the client hangs up.
+  void AnswerTheSetUpOnly() {
+    server_ = std::thread([listener = listener_] {
+      const int connection = accept(listener, nullptr, nullptr);
+      if (connection < 0) return;
+      const std::string setup = x11_fake::SetupReply({0x2A1});
+      if (write(connection, setup.data(), setup.size()) == static_cast<ssize_t>(setup.size())) {
+        char request[4096];
+        while (read(connection, request, sizeof request) > 0) {
+        }
+      }
+      close(connection);
+    });
+  }
+
+  int listener_ = -1;
+  std::string display_;
+  std::thread server_;
+};
+
+TEST_F(FakeDisplayTest, AServerThatTakesTheConnectionButNeverAnswersIsSilent) {
+  desktop::X11Windows windows(kShortWait);
+  EXPECT_FALSE(windows.Available());
+  EXPECT_TRUE(windows.Silent());
+  EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
+}
+
+TEST_F(FakeDisplayTest, AServerThatStopsAnsweringAfterTheSetUpIsLostNotWaitedFor) {
+  AnswerTheSetUpOnly();
+  desktop::X11Windows windows(kShortWait);
+  ASSERT_TRUE(windows.Available());
+  EXPECT_FALSE(windows.Silent());
+  EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
+  EXPECT_FALSE(windows.Available());
+  EXPECT_FALSE(windows.Bell());
+  EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
 }
 
 }  // namespace

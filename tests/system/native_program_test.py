@@ -632,11 +632,13 @@ class SecondCopyTest(unittest.TestCase):
         self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
 
 
-def start_xvfb(screen="1024x768x24"):
-    """An Xvfb server on a free display; answers (process, display name)."""
+def start_xvfb(screen="1024x768x24", auth=None):
+    """An Xvfb server on a free display; answers (process, display name).
+    With `auth`, the server takes only the cookies of that authority file."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                               "-screen", "0", screen], pass_fds=[write_end],
+                               "-screen", "0", screen] + (["-auth", auth] if auth else []),
+                              pass_fds=[write_end],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -800,9 +802,10 @@ class DisplayTest(XServerTest):
                                    capture_output=True, timeout=WAIT_SECONDS)
         loaded = completed.stderr.decode(errors="replace")
         self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
-        self.assertIn("libxcb.so.1", loaded)  # the window search needs the display
-        # Xlib only converts titles the search cannot read itself.
-        for library in ("libX11.so.6", "libgtk-3", "libgdk-3", "libgio-2"):
+        # The window search speaks the X protocol itself, and Xlib only
+        # converts titles the search cannot read itself: no X library at all.
+        for library in ("libX11.so", "libxcb", "libXau", "libXdmcp", "libgtk-3", "libgdk-3",
+                        "libgio-2"):
             self.assertNotIn(library, loaded)
 
     def test_without_a_display_no_window_is_found(self):
@@ -938,6 +941,62 @@ class DisplayLossTest(unittest.TestCase):
         self.assertEqual(run.returncode, 0, stderr)
         self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
         self.assertNotIn(MESSAGE_1024, stderr.decode())
+
+
+@unittest.skipUnless(PROGRAM and shutil.which("Xvfb") and shutil.which("xauth"),
+                     "needs the program, Xvfb and xauth")
+class CookieDisplayTest(unittest.TestCase):
+    """A display that takes only connections with its cookie, as a desktop's
+    display manager starts it: the window search finds the cookie in
+    $XAUTHORITY, else in ~/.Xauthority, and without it there is no display."""
+
+    def setUp(self):
+        import x11_client
+        self.box = Sandbox()
+        self.authority = self.box.path("run", "Xauthority")
+        cookie = os.urandom(16).hex()
+        # The server reads its cookies at the start, whatever display they
+        # name; the clients' entry names the display it got.
+        self.xauth("add", ":0", ".", cookie)
+        self.server, self.display_name = start_xvfb(auth=self.authority)
+        self.xauth("add", self.display_name, ".", cookie)
+        saved = os.environ.get("XAUTHORITY")
+        os.environ["XAUTHORITY"] = self.authority
+        try:
+            self.x = x11_client.Display(self.display_name)
+        finally:
+            if saved is None:
+                del os.environ["XAUTHORITY"]
+            else:
+                os.environ["XAUTHORITY"] = saved
+        self.window = self.x.create(utf8_title=TITLE)
+
+    def tearDown(self):
+        self.x.destroy(self.window)
+        self.x.close()
+        self.server.terminate()
+        self.server.wait()
+        self.box.remove()
+
+    def xauth(self, *arguments):
+        subprocess.run(["xauth", "-q", "-f", self.authority] + list(arguments), check=True,
+                       capture_output=True, timeout=WAIT_SECONDS)
+
+    def test_the_search_authorises_with_the_users_cookie(self):
+        found = [{"event": "beep", "type": 48}, {"event": "activate", "title": TITLE}] + EXIT
+        home_authority = self.box.path("home", ".Xauthority")
+        cases = [
+            ("XAUTHORITY", {"XAUTHORITY": self.authority}, found),
+            ("the home folder's file", {"XAUTHORITY": ""}, found),
+            ("no cookie", {"XAUTHORITY": self.box.path("run", "missing")}, box(MESSAGE_1024) + EXIT),
+        ]
+        shutil.copy(self.authority, home_authority)
+        for name, environment, events in cases:
+            with self.subTest(name):
+                self.box.clear_transcript()
+                completed = self.box.run([], display=self.display_name, **environment)
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                self.assertEqual(self.box.events(), events)
 
 
 @unittest.skipUnless(PROGRAM and shutil.which("Xvfb") and shutil.which("openbox"),

@@ -1,19 +1,18 @@
 #include "platform/posix/desktop/x11_windows.h"
 
+#include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <unordered_map>
+#include <utility>
 
-#include "platform/posix/desktop/display_probe.h"
 #include "platform/posix/desktop/x11_library.h"
-#include "platform/posix/desktop/xcb_library.h"
 
 namespace desktop {
 namespace {
 
 constexpr int kFrameSearchDepth = 4;
-constexpr int kDisplayAnswerMilliseconds = 2000;
 constexpr std::uint32_t kActivationFromPager =
     2;                                     // _NET_ACTIVE_WINDOW source: a tool acting for the user
 constexpr std::uint32_t kIconicState = 3;  // WM_STATE and WM_CHANGE_STATE
@@ -24,61 +23,9 @@ constexpr int kSwShowMinimized = 2;
 constexpr int kSwMinimize = 6;
 constexpr int kSwShowMinNoActive = 7;
 constexpr std::uint32_t kToWindowManager =
-    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    x11::kSubstructureRedirectMask | x11::kSubstructureNotifyMask;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// xcb's replies and errors are malloc'ed; these free them.
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
-
-// Reads the reply of `cookie` with `read`; null when the request failed (a
-// window that went away meanwhile) or the connection is lost.
-template <typename Reply, typename Cookie, typename Read>
-ReplyPtr<Reply> Answer(xcb_connection_t* connection, Read read, Cookie cookie) {
-  xcb_generic_error_t* error = nullptr;
-  ReplyPtr<Reply> reply(read(connection, cookie, &error));
-  std::free(error);
-  return reply;
-}
-
-// A property as XGetWindowProperty reports it: present when the window has
-// it, whatever its type; its items only when the type is the one asked for.
-struct Property {
-  bool present = false;
-  std::uint32_t type = XCB_NONE;
-  int format = 0;
-  std::size_t items = 0;
-  std::string bytes;
-
-  std::uint32_t Item32(std::size_t index) const {
-    if (format != 32 || index >= items) return 0;
-    std::uint32_t item = 0;
-    std::memcpy(&item, bytes.data() + index * sizeof item, sizeof item);
-    return item;
-  }
-};
-
-Property ReadProperty(const XcbLibrary& xcb, xcb_connection_t* connection,
-                      xcb_get_property_cookie_t cookie) {
-  Property property;
-  const auto reply =
-      Answer<xcb_get_property_reply_t>(connection, xcb.xcb_get_property_reply, cookie);
-  if (reply == nullptr || reply->type == XCB_NONE) return property;
-  property.present = true;
-  property.type = reply->type;
-  property.format = reply->format;
-  const int length = xcb.xcb_get_property_value_length(reply.get());
-  if (length > 0) {
-    property.bytes.assign(static_cast<const char*>(xcb.xcb_get_property_value(reply.get())),
-                          static_cast<std::size_t>(length));
-  }
-  property.items = reply->value_len;  // in items of its format
-  return property;
-}
 
 std::string Latin1ToUtf8(const unsigned char* text, std::size_t size) {
   std::string out;
@@ -163,167 +110,204 @@ bool SameWindowTitle(std::string_view a, std::string_view b) {
   return true;
 }
 
-void X11Windows::Close() {
-  if (connection_ != nullptr) xcb_->xcb_disconnect(connection_);
-  if (converter_ == nullptr) return;
+void X11Windows::CloseConverter() {
   // Without the exit handler, a display that has gone would end the process
   // here; the kernel closes the connection at the exit anyway.
   if (!converterLost_ || ExitHandlerSetter() != nullptr) x_->XCloseDisplay(converter_);
 }
 
 bool X11Windows::Connect(const char* name) {
-  // A server that takes the connection but never answers (stopped) is no
-  // display: xcb would wait for its answer for ever.
-  if (ProbeDisplay(name, kDisplayAnswerMilliseconds) == DisplayProbe::silent) {
-    silent_ = true;
-    return false;
+  switch (connection_.Open(name)) {
+    case X11Connection::Outcome::connected:
+      opened_ = true;
+      break;
+    case X11Connection::Outcome::silent:
+      // A server that takes the connection but never answers (stopped) is
+      // no display.
+      silent_ = true;
+      break;
+    case X11Connection::Outcome::failed:
+      break;
   }
-  xcb_ = LoadOnce<XcbLibrary>();
-  if (xcb_ == nullptr) return false;
-  int screen = 0;
-  xcb_connection_t* connection = xcb_->xcb_connect(name, &screen);
-  if (xcb_->xcb_connection_has_error(connection) != 0) {
-    xcb_->xcb_disconnect(connection);
-    return false;
-  }
-  xcb_screen_iterator_t screens = xcb_->xcb_setup_roots_iterator(xcb_->xcb_get_setup(connection));
-  for (int i = 0; i < screen && screens.rem > 0; ++i) xcb_->xcb_screen_next(&screens);
-  if (screens.rem == 0) {
-    xcb_->xcb_disconnect(connection);
-    return false;
-  }
-  root_ = screens.data->root;
-  connection_ = connection;
-  return true;
+  return opened_;
 }
 
 bool X11Windows::StillConnected() {
-  if (lost_) return false;
-  // The connection fails for good when the server goes: from then on the
-  // display is gone for the run.
-  if (xcb_->xcb_connection_has_error(connection_) != 0) lost_ = true;
-  return !lost_;
+  // A server that went or stopped answering is gone for the run.
+  if (connection_.Lost()) DropSnapshot();
+  return !connection_.Lost();
 }
 
-void X11Windows::Forget() { lost_ = true; }
-
-const X11Windows::Atoms& X11Windows::InternAtoms() {
-  if (atomsInterned_) return atoms_;
-  atomsInterned_ = true;
-  struct Name {
-    const char* text;
-    std::uint32_t Atoms::*slot;
-  };
-  static constexpr Name kNames[] = {
-      {"WM_STATE", &Atoms::wmState},
-      {"_NET_WM_NAME", &Atoms::netWmName},
-      {"UTF8_STRING", &Atoms::utf8String},
-      {"_NET_SUPPORTING_WM_CHECK", &Atoms::supportingWmCheck},
-      {"_NET_ACTIVE_WINDOW", &Atoms::activeWindow},
-      {"WM_CHANGE_STATE", &Atoms::wmChangeState},
-      {"_NET_CLIENT_LIST", &Atoms::clientList},
-  };
-  xcb_intern_atom_cookie_t cookies[std::size(kNames)];
-  for (std::size_t i = 0; i < std::size(kNames); ++i) {
-    cookies[i] = xcb_->xcb_intern_atom(
-        connection_, 0, static_cast<std::uint16_t>(std::strlen(kNames[i].text)), kNames[i].text);
-  }
-  for (std::size_t i = 0; i < std::size(kNames); ++i) {
-    const auto reply =
-        Answer<xcb_intern_atom_reply_t>(connection_, xcb_->xcb_intern_atom_reply, cookies[i]);
-    if (reply != nullptr) atoms_.*kNames[i].slot = reply->atom;
-  }
-  return atoms_;
+void X11Windows::Forget() {
+  DropSnapshot();
+  connection_.Lose();
 }
 
-std::vector<X11Windows::TopLevel> X11Windows::TopLevelWindows() {
+std::vector<X11Windows::Sequence> X11Windows::AskAtoms(const AtomName* names, std::size_t count) {
+  std::vector<Sequence> asked;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view name = names[i].text;
+    asked.push_back(connection_.Ask([&](std::string& out) { x11::InternAtom(out, name); }));
+  }
+  return asked;
+}
+
+void X11Windows::ReadAtoms(const AtomName* names, const std::vector<Sequence>& asked) {
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    const std::optional<std::string_view> reply = connection_.Await(asked[i]);
+    if (reply) atoms_.*names[i].slot = x11::InternAtomReply(*reply);
+  }
+}
+
+std::vector<X11Windows::Sequence> X11Windows::AskActivationAtoms() {
+  if (activationAtoms_) return {};
+  activationAtoms_ = true;
+  return AskAtoms(kActivationAtoms, std::size(kActivationAtoms));
+}
+
+X11Windows::Sequence X11Windows::AskTree(std::uint32_t window) {
+  return connection_.Ask([&](std::string& out) { x11::QueryTree(out, window); });
+}
+
+X11Windows::Sequence X11Windows::AskProperty(std::uint32_t window, std::uint32_t property,
+                                             std::uint32_t type, std::uint32_t longLength) {
+  return connection_.Ask(
+      [&](std::string& out) { x11::GetProperty(out, window, property, type, longLength); });
+}
+
+X11Windows::Sequence X11Windows::AskAttributes(std::uint32_t window) {
+  return connection_.Ask([&](std::string& out) { x11::GetWindowAttributes(out, window); });
+}
+
+bool X11Windows::TreeAnswer(Sequence asked, x11::Tree* tree) {
+  const std::optional<std::string_view> reply = connection_.Await(asked);
+  return reply && x11::QueryTreeReply(*reply, tree);
+}
+
+x11::Property X11Windows::PropertyAnswer(Sequence asked) {
+  const std::optional<std::string_view> reply = connection_.Await(asked);
+  return reply ? x11::GetPropertyReply(*reply) : x11::Property{};
+}
+
+unsigned X11Windows::MapStateAnswer(Sequence asked) {
+  const std::optional<std::string_view> reply = connection_.Await(asked);
+  return reply ? x11::MapState(*reply) : x11::kMapStateUnmapped;
+}
+
+std::vector<X11Windows::TopLevel> X11Windows::TopLevelWindows(std::vector<TitleAsked>* titles) {
   std::vector<TopLevel> windows;
-  const auto rootCookie = xcb_->xcb_query_tree(connection_, root_);
-  const Atoms& atoms = InternAtoms();  // its requests go out with the root's
-  const auto rootTree =
-      Answer<xcb_query_tree_reply_t>(connection_, xcb_->xcb_query_tree_reply, rootCookie);
-  if (rootTree == nullptr) return windows;
+  const std::uint32_t root = connection_.Root();
+  // The root's children, and whether a window manager lists its clients.
+  const Sequence rootAsked = AskTree(root);
+  const Sequence propertiesAsked =
+      connection_.Ask([&](std::string& out) { x11::ListProperties(out, root); });
+  if (!searchAtoms_) {
+    searchAtoms_ = true;  // their requests go out with the root's
+    ReadAtoms(kSearchAtoms, AskAtoms(kSearchAtoms, std::size(kSearchAtoms)));
+  }
+  x11::Tree rootTree;
+  const bool rootAnswered = TreeAnswer(rootAsked, &rootTree);
+  const std::optional<std::string_view> properties = connection_.Await(propertiesAsked);
+  const std::vector<std::uint32_t> onRoot =
+      properties ? x11::ListPropertiesReply(*properties) : std::vector<std::uint32_t>{};
+  if (!rootAnswered || rootTree.children.empty()) return windows;
+  const std::size_t rootCount = rootTree.children.size();
 
+  // A listed client whose parent is a child of the root's is the window
+  // that frame holds (the first listed, if it holds more): the window
+  // manager manages it, so it is the top-level window. Whether it has
+  // WM_STATE, and its frame none, is asked only if its title is wanted.
+  // The titles of the listed clients are asked with their parents.
+  std::vector<std::uint32_t> framed(rootCount, 0);
+  if (std::find(onRoot.begin(), onRoot.end(), atoms_.clientList) != onRoot.end()) {
+    const x11::Property clientList =
+        PropertyAnswer(AskProperty(root, atoms_.clientList, x11::kAtomWindow, kWholeProperty));
+    std::vector<std::uint32_t> clients;
+    for (std::size_t i = 0; clientList.type == x11::kAtomWindow && i < clientList.items; ++i) {
+      clients.push_back(clientList.Item32(i));
+    }
+    std::vector<Sequence> parentsAsked;
+    for (const std::uint32_t client : clients) {
+      parentsAsked.push_back(AskTree(client));
+      if (titles != nullptr) titles->push_back({client, AskNetName(client)});
+    }
+    std::vector<std::pair<std::uint32_t, std::size_t>> rootChild;  // a child, its place
+    for (std::size_t i = 0; i < rootCount; ++i) rootChild.emplace_back(rootTree.children[i], i);
+    std::sort(rootChild.begin(), rootChild.end());
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+      x11::Tree tree;
+      if (!TreeAnswer(parentsAsked[c], &tree)) continue;
+      const auto frame = std::lower_bound(rootChild.begin(), rootChild.end(),
+                                          std::pair<std::uint32_t, std::size_t>(tree.parent, 0));
+      if (frame != rootChild.end() && frame->first == tree.parent && framed[frame->second] == 0) {
+        framed[frame->second] = clients[c];
+      }
+    }
+  }
+
+  // The children of every other child of the root's, and its title: it is
+  // the top-level window itself unless a window with WM_STATE is found
+  // below it.
+  std::vector<Sequence> treesAsked(rootCount);
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    if (framed[i] != 0) continue;
+    treesAsked[i] = AskTree(rootTree.children[i]);
+    if (titles != nullptr)
+      titles->push_back({rootTree.children[i], AskNetName(rootTree.children[i])});
+  }
+  std::vector<x11::Tree> trees(rootCount);
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    if (treesAsked[i] != 0) TreeAnswer(treesAsked[i], &trees[i]);
+  }
+
+  // WM_STATE of any other child of the root's that holds windows: without
+  // it, it is looked into. A child that holds none is itself the top-level
+  // window, whose WM_STATE is asked only if its title is wanted.
   std::vector<TreeNode> nodes;
-  std::unordered_map<std::uint32_t, std::size_t> rootChild;
-  const xcb_window_t* rootChildren = xcb_->xcb_query_tree_children(rootTree.get());
-  const int rootCount = xcb_->xcb_query_tree_children_length(rootTree.get());
-  for (int i = 0; i < rootCount; ++i) {
-    nodes.push_back(TreeNode{rootChildren[i], kFrameSearchDepth, false, 0, {}, 0});
-    rootChild.emplace(rootChildren[i], nodes.size() - 1);
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    nodes.push_back(TreeNode{rootTree.children[i], kFrameSearchDepth, false, 0, {}, framed[i]});
   }
-
-  // WM_STATE of the root's children, and the window manager's list of the
-  // clients it frames.
-  std::vector<xcb_get_property_cookie_t> states;
-  for (const TreeNode& node : nodes) {
-    states.push_back(
-        xcb_->xcb_get_property(connection_, 0, node.id, atoms.wmState, atoms.wmState, 0, 0));
+  std::vector<Sequence> statesAsked(rootCount);
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    if (framed[i] != 0 || trees[i].children.empty()) continue;
+    statesAsked[i] = AskProperty(nodes[i].id, atoms_.wmState, atoms_.wmState, 0);
   }
-  const auto listCookie = xcb_->xcb_get_property(connection_, 0, root_, atoms.clientList,
-                                                 XCB_ATOM_WINDOW, 0, kWholeProperty);
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    nodes[i].hasWmState = ReadProperty(*xcb_, connection_, states[i]).present;
-  }
-  const Property clientList = ReadProperty(*xcb_, connection_, listCookie);
-
-  // A listed client (one with WM_STATE) whose parent is a child of the
-  // root's is the window that frame holds.
-  std::vector<std::uint32_t> clients;
-  for (std::size_t i = 0; clientList.type == XCB_ATOM_WINDOW && i < clientList.items; ++i) {
-    clients.push_back(clientList.Item32(i));
-  }
-  std::vector<xcb_query_tree_cookie_t> parents;
-  std::vector<xcb_get_property_cookie_t> clientStates;
-  for (const std::uint32_t client : clients) {
-    parents.push_back(xcb_->xcb_query_tree(connection_, client));
-    clientStates.push_back(
-        xcb_->xcb_get_property(connection_, 0, client, atoms.wmState, atoms.wmState, 0, 0));
-  }
-  for (std::size_t i = 0; i < clients.size(); ++i) {
-    const auto tree =
-        Answer<xcb_query_tree_reply_t>(connection_, xcb_->xcb_query_tree_reply, parents[i]);
-    const bool hasWmState = ReadProperty(*xcb_, connection_, clientStates[i]).present;
-    if (tree == nullptr || !hasWmState) continue;
-    const auto frame = rootChild.find(tree->parent);
-    if (frame != rootChild.end() && nodes[frame->second].client == 0) {
-      nodes[frame->second].client = clients[i];
-    }
-  }
-
-  // Any other child of the root's without WM_STATE is looked into, one
-  // level a round trip: the children of every window of the level, then
-  // their WM_STATE, each asked all together before any answer is read.
   std::vector<std::size_t> level;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (!nodes[i].hasWmState && nodes[i].client == 0) level.push_back(i);
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    if (statesAsked[i] == 0) continue;
+    nodes[i].hasWmState = PropertyAnswer(statesAsked[i]).present;
+    if (!nodes[i].hasWmState) level.push_back(i);
   }
+
+  // They are looked into one level a round trip: the children of every
+  // window of the level (known already for the root's children), then
+  // their WM_STATE, each asked all together before any answer is read.
+  bool childrenKnown = true;
   while (!level.empty()) {
-    std::vector<xcb_query_tree_cookie_t> trees;
-    for (const std::size_t index : level) {
-      trees.push_back(xcb_->xcb_query_tree(connection_, nodes[index].id));
+    std::vector<x11::Tree> levelTrees(level.size());
+    if (childrenKnown) {
+      for (std::size_t i = 0; i < level.size(); ++i) levelTrees[i] = std::move(trees[level[i]]);
+    } else {
+      std::vector<Sequence> asked;
+      for (const std::size_t index : level) asked.push_back(AskTree(nodes[index].id));
+      for (std::size_t i = 0; i < level.size(); ++i) TreeAnswer(asked[i], &levelTrees[i]);
     }
+    childrenKnown = false;
     std::vector<std::size_t> next;
     for (std::size_t i = 0; i < level.size(); ++i) {
-      const auto tree =
-          Answer<xcb_query_tree_reply_t>(connection_, xcb_->xcb_query_tree_reply, trees[i]);
-      if (tree == nullptr) continue;
-      const xcb_window_t* children = xcb_->xcb_query_tree_children(tree.get());
-      const int count = xcb_->xcb_query_tree_children_length(tree.get());
       const int depth = nodes[level[i]].depth - 1;
-      for (int c = 0; c < count; ++c) {
-        nodes.push_back(TreeNode{children[c], depth, false, level[i], {}, 0});
+      for (const std::uint32_t child : levelTrees[i].children) {
+        nodes.push_back(TreeNode{child, depth, false, level[i], {}, 0});
         nodes[level[i]].children.push_back(nodes.size() - 1);
         next.push_back(nodes.size() - 1);
       }
     }
-    std::vector<xcb_get_property_cookie_t> childStates;
+    std::vector<Sequence> childStates;
     for (const std::size_t index : next) {
-      childStates.push_back(xcb_->xcb_get_property(connection_, 0, nodes[index].id, atoms.wmState,
-                                                   atoms.wmState, 0, 0));
+      childStates.push_back(AskProperty(nodes[index].id, atoms_.wmState, atoms_.wmState, 0));
     }
     for (std::size_t i = 0; i < next.size(); ++i) {
-      nodes[next[i]].hasWmState = ReadProperty(*xcb_, connection_, childStates[i]).present;
+      nodes[next[i]].hasWmState = PropertyAnswer(childStates[i]).present;
     }
     // A window below is looked into when none of its siblings has WM_STATE.
     level.clear();
@@ -339,21 +323,24 @@ std::vector<X11Windows::TopLevel> X11Windows::TopLevelWindows() {
   }
 
   // The root lists its children bottom first; the search wants the top first.
-  for (int i = rootCount; i-- > 0;) {
-    const TreeNode& child = nodes[static_cast<std::size_t>(i)];
-    if (child.hasWmState) {
-      windows.push_back({child.id, false});
-    } else if (child.client != 0) {
-      windows.push_back({child.client, false});
-    } else if (const std::uint32_t client = ClientBelow(nodes, static_cast<std::size_t>(i))) {
-      windows.push_back({client, false});
+  for (std::size_t i = rootCount; i-- > 0;) {
+    const TreeNode& child = nodes[i];
+    if (child.client != 0) {
+      windows.push_back({child.client, TopLevel::Counts::asFramedClient, child.id});
+    } else if (child.hasWmState) {
+      windows.push_back({child.id, TopLevel::Counts::always, 0});
+    } else if (const std::uint32_t client = ClientBelow(nodes, i)) {
+      windows.push_back({client, TopLevel::Counts::always, 0});
     } else {
-      // No window manager frames it: it counts when it is mapped. An
-      // unmapped window without WM_STATE is withdrawn, not a window of the
-      // desktop: toolkits keep such helper windows (GDK's group leader bears
-      // the program's name), and they must not be taken for the program's
-      // boxes.
-      windows.push_back({child.id, true});
+      // No window manager frames it: it counts when it has WM_STATE or is
+      // mapped. An unmapped window without WM_STATE is withdrawn, not a
+      // window of the desktop: toolkits keep such helper windows (GDK's
+      // group leader bears the program's name), and they must not be taken
+      // for the program's boxes.
+      windows.push_back(
+          {child.id,
+           statesAsked[i] != 0 ? TopLevel::Counts::whenMapped : TopLevel::Counts::withStateOrMapped,
+           0});
     }
   }
   return windows;
@@ -363,6 +350,9 @@ std::string X11Windows::ConvertedTitle(std::uint32_t encoding, int format, const
                                        std::size_t items) {
   if (!converterTried_) {
     converterTried_ = true;
+    // Xlib converts as the locale says; the program sets its locale only
+    // where it is needed, and this is such a place.
+    std::setlocale(LC_ALL, "");
     x_ = LoadOnce<X11Library>();
     if (x_ != nullptr) converter_ = x_->XOpenDisplay(std::getenv("DISPLAY"));
     if (converter_ != nullptr) {
@@ -399,38 +389,56 @@ std::string X11Windows::ConvertedTitle(std::uint32_t encoding, int format, const
   return title;
 }
 
-std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows) {
-  const Atoms& atoms = InternAtoms();
-  std::vector<xcb_get_property_cookie_t> netNames;
+X11Windows::Sequence X11Windows::AskNetName(std::uint32_t window) {
+  return AskProperty(window, atoms_.netWmName, atoms_.utf8String, kWholeProperty);
+}
+
+std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows,
+                                            std::vector<TitleAsked> asked) {
+  // _NET_WM_NAME, asked already for the listed clients.
+  std::sort(asked.begin(), asked.end(),
+            [](const TitleAsked& a, const TitleAsked& b) { return a.window < b.window; });
+  std::vector<Sequence> netNames;
   for (const TopLevel& window : windows) {
-    netNames.push_back(xcb_->xcb_get_property(connection_, 0, window.id, atoms.netWmName,
-                                              atoms.utf8String, 0, kWholeProperty));
+    const auto early =
+        std::lower_bound(asked.begin(), asked.end(), window.id,
+                         [](const TitleAsked& a, std::uint32_t id) { return a.window < id; });
+    if (early != asked.end() && early->window == window.id && early->sequence != 0) {
+      netNames.push_back(early->sequence);
+      early->sequence = 0;
+    } else {
+      netNames.push_back(AskNetName(window.id));
+    }
   }
   std::vector<std::string> titles(windows.size());
   std::vector<std::size_t> unnamed;
   for (std::size_t i = 0; i < windows.size(); ++i) {
-    Property netName = ReadProperty(*xcb_, connection_, netNames[i]);
+    x11::Property netName = PropertyAnswer(netNames[i]);
     if (netName.present && netName.format == 8) {
       titles[i] = std::move(netName.bytes);
     } else {
       unnamed.push_back(i);
     }
   }
+  // The early answers no top-level window took.
+  for (const TitleAsked& early : asked) {
+    if (early.sequence != 0) connection_.Await(early.sequence);
+  }
   // WM_NAME, where there is no _NET_WM_NAME.
-  std::vector<xcb_get_property_cookie_t> names;
+  std::vector<Sequence> names;
   for (const std::size_t i : unnamed) {
-    names.push_back(xcb_->xcb_get_property(connection_, 0, windows[i].id, XCB_ATOM_WM_NAME,
-                                           XCB_GET_PROPERTY_TYPE_ANY, 0, kWholeName));
+    names.push_back(
+        AskProperty(windows[i].id, x11::kAtomWmName, x11::kAnyPropertyType, kWholeName));
   }
   for (std::size_t n = 0; n < unnamed.size(); ++n) {
-    Property name = ReadProperty(*xcb_, connection_, names[n]);
+    x11::Property name = PropertyAnswer(names[n]);
     std::string& title = titles[unnamed[n]];
     if (!name.present) {
       title.clear();
-    } else if (name.format == 8 && name.type == XCB_ATOM_STRING && PlainText(name.bytes, true)) {
+    } else if (name.format == 8 && name.type == x11::kAtomString && PlainText(name.bytes, true)) {
       title = Latin1ToUtf8(reinterpret_cast<const unsigned char*>(name.bytes.data()),
                            name.bytes.size());
-    } else if (name.format == 8 && name.type == atoms.utf8String && PlainText(name.bytes, false)) {
+    } else if (name.format == 8 && name.type == atoms_.utf8String && PlainText(name.bytes, false)) {
       title = std::move(name.bytes);
     } else {
       title = ConvertedTitle(name.type, name.format, name.bytes.data(), name.items);
@@ -439,46 +447,68 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
   return titles;
 }
 
-bool X11Windows::Mapped(std::uint32_t window) {
-  const auto attributes = Answer<xcb_get_window_attributes_reply_t>(
-      connection_, xcb_->xcb_get_window_attributes_reply,
-      xcb_->xcb_get_window_attributes(connection_, window));
-  return attributes != nullptr && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+bool X11Windows::Counts(const TopLevel& window) {
+  switch (window.counts) {
+    case TopLevel::Counts::always:
+      return true;
+    case TopLevel::Counts::whenMapped:
+      return MapStateAnswer(AskAttributes(window.id)) != x11::kMapStateUnmapped;
+    case TopLevel::Counts::asFramedClient: {
+      // As the window manager manages its clients: WM_STATE on the client,
+      // none on its frame.
+      const Sequence client = AskProperty(window.id, atoms_.wmState, atoms_.wmState, 0);
+      const Sequence frame = AskProperty(window.frame, atoms_.wmState, atoms_.wmState, 0);
+      const bool clientHasWmState = PropertyAnswer(client).present;
+      return clientHasWmState && !PropertyAnswer(frame).present;
+    }
+    case TopLevel::Counts::withStateOrMapped: {
+      const Sequence state = AskProperty(window.id, atoms_.wmState, atoms_.wmState, 0);
+      const Sequence attributes = AskAttributes(window.id);
+      const bool hasWmState = PropertyAnswer(state).present;
+      return MapStateAnswer(attributes) != x11::kMapStateUnmapped || hasWmState;
+    }
+  }
+  return false;
 }
 
 X11Windows::Id X11Windows::Find(std::string_view utf8Title) {
   if (!Available()) return 0;
-  const std::vector<TopLevel> windows = TopLevelWindows();
-  const std::vector<std::string> titles = Titles(windows);
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    if (!SameWindowTitle(titles[i], utf8Title)) continue;
-    if (!windows[i].countsWhenMapped || Mapped(windows[i].id)) return windows[i].id;
+  if (!snapshot_.taken) {
+    std::vector<TitleAsked> asked;
+    std::vector<TopLevel> windows = TopLevelWindows(&asked);
+    std::vector<std::string> titles = Titles(windows, std::move(asked));
+    if (connection_.Lost()) return 0;
+    snapshot_.windows = std::move(windows);
+    snapshot_.titles = std::move(titles);
+    snapshot_.taken = true;
   }
+  for (std::size_t i = 0; i < snapshot_.windows.size(); ++i) {
+    if (!SameWindowTitle(snapshot_.titles[i], utf8Title)) continue;
+    if (Counts(snapshot_.windows[i])) return snapshot_.windows[i].id;
+  }
+  if (connection_.Lost()) DropSnapshot();
   return 0;
 }
 
 X11Windows::Id X11Windows::LastActivePopup(Id window) {
+  DropSnapshot();
   if (window == 0 || !Available()) return window;
-  const std::vector<TopLevel> candidates = TopLevelWindows();
-  std::vector<xcb_get_property_cookie_t> owners;
-  std::vector<xcb_get_window_attributes_cookie_t> attributes;
+  const std::vector<TopLevel> candidates = TopLevelWindows(nullptr);
+  std::vector<Sequence> owners;
+  std::vector<Sequence> attributes;
   for (const TopLevel& candidate : candidates) {
-    owners.push_back(xcb_->xcb_get_property(connection_, 0, candidate.id, XCB_ATOM_WM_TRANSIENT_FOR,
-                                            XCB_ATOM_WINDOW, 0, 1));
-    attributes.push_back(xcb_->xcb_get_window_attributes(connection_, candidate.id));
+    owners.push_back(AskProperty(candidate.id, x11::kAtomWmTransientFor, x11::kAtomWindow, 1));
+    attributes.push_back(AskAttributes(candidate.id));
   }
   Id found = window;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const Property owner = ReadProperty(*xcb_, connection_, owners[i]);
-    const auto reply = Answer<xcb_get_window_attributes_reply_t>(
-        connection_, xcb_->xcb_get_window_attributes_reply, attributes[i]);
+    const x11::Property owner = PropertyAnswer(owners[i]);
+    const unsigned mapState = MapStateAnswer(attributes[i]);
     if (found != window || candidates[i].id == window) continue;
-    const bool transientForWindow = owner.type == XCB_ATOM_WINDOW && owner.format == 32 &&
+    const bool transientForWindow = owner.type == x11::kAtomWindow && owner.format == 32 &&
                                     owner.items != 0 && owner.Item32(0) == window;
     // A pop-up that counts at all is mapped: only mapped ones are wanted.
-    if (transientForWindow && reply != nullptr && reply->map_state != XCB_MAP_STATE_UNMAPPED) {
-      found = candidates[i].id;
-    }
+    if (transientForWindow && mapState != x11::kMapStateUnmapped) found = candidates[i].id;
   }
   return found;
 }
@@ -486,118 +516,98 @@ X11Windows::Id X11Windows::LastActivePopup(Id window) {
 X11Windows::Id X11Windows::TopLevelAncestor(Id window) {
   Id current = window;
   while (true) {
-    const auto tree = Answer<xcb_query_tree_reply_t>(
-        connection_, xcb_->xcb_query_tree_reply,
-        xcb_->xcb_query_tree(connection_, static_cast<xcb_window_t>(current)));
-    if (tree == nullptr) return current;
-    if (tree->parent == XCB_NONE || tree->parent == root_) return current;
-    current = tree->parent;
+    x11::Tree tree;
+    if (!TreeAnswer(AskTree(static_cast<std::uint32_t>(current)), &tree)) return current;
+    if (tree.parent == x11::kNone || tree.parent == connection_.Root()) return current;
+    current = tree.parent;
   }
 }
 
 bool X11Windows::WindowManagerRuns() {
-  const Atoms& atoms = InternAtoms();
-  const Property onRoot =
-      ReadProperty(*xcb_, connection_,
-                   xcb_->xcb_get_property(connection_, 0, root_, atoms.supportingWmCheck,
-                                          XCB_ATOM_WINDOW, 0, kWholeProperty));
+  const x11::Property onRoot = PropertyAnswer(
+      AskProperty(connection_.Root(), atoms_.supportingWmCheck, x11::kAtomWindow, kWholeProperty));
   if (!onRoot.present || onRoot.items == 0) return false;
   // A stale property left by a window manager that has gone names a window
   // that no longer points at itself.
   const std::uint32_t wmWindow = onRoot.Item32(0);
-  const Property onChild =
-      ReadProperty(*xcb_, connection_,
-                   xcb_->xcb_get_property(connection_, 0, wmWindow, atoms.supportingWmCheck,
-                                          XCB_ATOM_WINDOW, 0, kWholeProperty));
+  const x11::Property onChild = PropertyAnswer(
+      AskProperty(wmWindow, atoms_.supportingWmCheck, x11::kAtomWindow, kWholeProperty));
   return onChild.present && onChild.items > 0 && onChild.Item32(0) == wmWindow;
 }
 
 // Waits until the server has handled every request sent so far.
 void X11Windows::Sync() {
-  Answer<xcb_get_input_focus_reply_t>(connection_, xcb_->xcb_get_input_focus_reply,
-                                      xcb_->xcb_get_input_focus(connection_));
+  connection_.Await(connection_.Ask([](std::string& out) { x11::GetInputFocus(out); }));
 }
 
 void X11Windows::BringToTop(Id window) {
+  DropSnapshot();
   if (window == 0 || !Available()) return;
-  const auto id = static_cast<xcb_window_t>(window);
-  const auto frame = static_cast<xcb_window_t>(TopLevelAncestor(window));
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_->xcb_configure_window(connection_, frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-  if (frame != id)
-    xcb_->xcb_configure_window(connection_, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  const std::vector<Sequence> atomsAsked = AskActivationAtoms();  // sent with the first request
+  const auto id = static_cast<std::uint32_t>(window);
+  const auto frame = static_cast<std::uint32_t>(TopLevelAncestor(window));
+  ReadAtoms(kActivationAtoms, atomsAsked);
+  connection_.Tell([&](std::string& out) { x11::RaiseWindow(out, frame); });
+  if (frame != id) connection_.Tell([&](std::string& out) { x11::RaiseWindow(out, id); });
   if (WindowManagerRuns()) {
-    SendToWindowManager(id, InternAtoms().activeWindow, kActivationFromPager, XCB_CURRENT_TIME);
-  } else {
-    const auto attributes = Answer<xcb_get_window_attributes_reply_t>(
-        connection_, xcb_->xcb_get_window_attributes_reply,
-        xcb_->xcb_get_window_attributes(connection_, id));
-    if (attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-      xcb_->xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
-    }
+    SendToWindowManager(id, atoms_.activeWindow, kActivationFromPager, x11::kCurrentTime);
+  } else if (MapStateAnswer(AskAttributes(id)) == x11::kMapStateViewable) {
+    connection_.Tell([&](std::string& out) { x11::SetInputFocus(out, id, x11::kRevertToParent); });
   }
   Sync();
 }
 
 void X11Windows::SendToWindowManager(std::uint32_t window, std::uint32_t type, std::uint32_t first,
                                      std::uint32_t second) {
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.window = window;
-  event.type = type;
-  event.format = 32;
-  event.data.data32[0] = first;
-  event.data.data32[1] = second;
-  xcb_->xcb_send_event(connection_, 0, root_, kToWindowManager,
-                       reinterpret_cast<const char*>(&event));
+  const std::string event = x11::ClientMessageEvent(window, type, first, second);
+  const std::uint32_t root = connection_.Root();
+  connection_.Tell([&](std::string& out) { x11::SendEvent(out, root, kToWindowManager, event); });
 }
 
 bool X11Windows::IsIconic(Id window) {
+  DropSnapshot();
   if (window == 0 || !Available()) return false;
-  const Atoms& atoms = InternAtoms();
-  const Property state =
-      ReadProperty(*xcb_, connection_,
-                   xcb_->xcb_get_property(connection_, 0, static_cast<xcb_window_t>(window),
-                                          atoms.wmState, atoms.wmState, 0, kWholeProperty));
+  const x11::Property state = PropertyAnswer(AskProperty(
+      static_cast<std::uint32_t>(window), atoms_.wmState, atoms_.wmState, kWholeProperty));
   return state.present && state.Item32(0) == kIconicState;
 }
 
 void X11Windows::Show(Id window, int command) {
+  DropSnapshot();
   if (window == 0 || !Available()) return;
-  const auto id = static_cast<xcb_window_t>(window);
+  const auto id = static_cast<std::uint32_t>(window);
+  const std::uint32_t root = connection_.Root();
   switch (command) {
     case kSwHide: {
       // Withdrawing: unmapped, and the window manager told so even when the
       // window is iconic (then it has nothing to unmap).
-      xcb_->xcb_unmap_window(connection_, id);
-      xcb_unmap_notify_event_t event{};
-      event.response_type = XCB_UNMAP_NOTIFY;
-      event.event = root_;
-      event.window = id;
-      event.from_configure = 0;
-      xcb_->xcb_send_event(connection_, 0, root_, kToWindowManager,
-                           reinterpret_cast<const char*>(&event));
+      connection_.Tell([&](std::string& out) { x11::UnmapWindow(out, id); });
+      const std::string event = x11::UnmapNotifyEvent(root, id);
+      connection_.Tell(
+          [&](std::string& out) { x11::SendEvent(out, root, kToWindowManager, event); });
       break;
     }
     case kSwShowMinimized:
     case kSwMinimize:
     case kSwShowMinNoActive: {
       // Iconifying is asked of the window manager.
-      SendToWindowManager(id, InternAtoms().wmChangeState, kIconicState, 0);
+      ReadAtoms(kActivationAtoms, AskActivationAtoms());
+      SendToWindowManager(id, atoms_.wmChangeState, kIconicState, 0);
       break;
     }
     default:
       // Mapping an iconic window asks the window manager to restore it.
-      xcb_->xcb_map_window(connection_, id);
+      connection_.Tell([&](std::string& out) { x11::MapWindow(out, id); });
       break;
   }
   Sync();
 }
 
 bool X11Windows::Bell() {
+  DropSnapshot();
   if (!Available()) return false;
-  xcb_->xcb_bell(connection_, 0);
-  xcb_->xcb_flush(connection_);
+  connection_.Tell([](std::string& out) { x11::Bell(out); });
+  connection_.Flush();
   return true;
 }
 

@@ -2,14 +2,19 @@
 // calls that bring a window forward.
 //
 // A top-level window is a child of the root window, or, under a window
-// manager, the client window (the one with WM_STATE) that a frame holds;
+// manager, the client window that a frame holds: one of the clients the
+// window manager lists, else the one with WM_STATE found below the frame;
 // withdrawn windows (unmapped, without WM_STATE) do not count. Its title is
 // _NET_WM_NAME (UTF-8), else WM_NAME. A window can vanish at any
 // moment: a request about it then has no answer, and counts as none.
 //
-// The search speaks the X protocol through xcb and sends every request of
-// one level of the window tree before it reads any answer, so that a desktop
-// of many windows costs a few round trips, not some per window.
+// The search speaks the X protocol itself over one connection and sends
+// every request of a round before it reads any answer, so that a desktop of
+// many windows costs a few round trips, not some per window. It reads the
+// titles first: whether a window counts (a framed client's WM_STATE, an
+// unmanaged window's mapping) is asked only where its title is the one
+// wanted. The second search of a run, when nothing else came between, reuses the
+// windows and titles the first found.
 #pragma once
 
 #include <cstddef>
@@ -19,13 +24,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/desktop/x11_connection.h"
+#include "platform/posix/desktop/x11_requests.h"
+
 struct _XDisplay;
-struct xcb_connection_t;
 
 namespace desktop {
 
 struct X11Library;
-struct XcbLibrary;
 
 // Titles compare as Windows' window search compares them: whole, ASCII
 // letters without case, every other byte as it is.
@@ -35,15 +41,17 @@ class X11Windows {
  public:
   using Id = std::uint64_t;
 
-  X11Windows() = default;
+  // `answerMilliseconds` bounds the set-up and every later wait for an answer.
+  explicit X11Windows(int answerMilliseconds = X11Connection::kAnswerMilliseconds)
+      : connection_(answerMilliseconds) {}
   ~X11Windows() {
-    if (connection_ != nullptr || converter_ != nullptr) Close();
+    if (converter_ != nullptr) CloseConverter();
   }
   X11Windows(const X11Windows&) = delete;
   X11Windows& operator=(const X11Windows&) = delete;
 
-  // True when $DISPLAY names a display that opens and answers within 2 s,
-  // and it has not gone away since. The connection is made once, at the
+  // True when $DISPLAY names a display that opens and answers in time, and
+  // it has not gone away nor stopped answering since. The connection is made once, at the
   // first call of any operation, and kept for the run.
   bool Available() { return Open() && StillConnected(); }
   // True when $DISPLAY names a display that took the connection but did not
@@ -71,40 +79,93 @@ class X11Windows {
   bool Bell();
 
  private:
+  using Sequence = X11Connection::Sequence;
   struct Atoms {
     std::uint32_t wmState = 0;
     std::uint32_t netWmName = 0;
     std::uint32_t utf8String = 0;
+    std::uint32_t clientList = 0;
     std::uint32_t supportingWmCheck = 0;
     std::uint32_t activeWindow = 0;
     std::uint32_t wmChangeState = 0;
-    std::uint32_t clientList = 0;
   };
-  // A top-level window; one that no window manager frames counts only when
-  // it is mapped, which is asked of it only when it is wanted.
+  struct AtomName {
+    const char* text;
+    std::uint32_t Atoms::*slot;
+  };
+  // The atoms the search needs, asked with its first request, and those only
+  // activation needs, asked when a window is activated.
+  static constexpr AtomName kSearchAtoms[] = {
+      {"WM_STATE", &Atoms::wmState},
+      {"_NET_WM_NAME", &Atoms::netWmName},
+      {"UTF8_STRING", &Atoms::utf8String},
+      {"_NET_CLIENT_LIST", &Atoms::clientList},
+  };
+  static constexpr AtomName kActivationAtoms[] = {
+      {"_NET_SUPPORTING_WM_CHECK", &Atoms::supportingWmCheck},
+      {"_NET_ACTIVE_WINDOW", &Atoms::activeWindow},
+      {"WM_CHANGE_STATE", &Atoms::wmChangeState},
+  };
+
+  // A top-level window, and what makes it count, asked only when its title
+  // is the one wanted: a client that a frame holds, that it has WM_STATE
+  // and its frame none; a window that no window manager frames, that it
+  // has WM_STATE or is mapped.
   struct TopLevel {
+    enum class Counts { always, asFramedClient, whenMapped, withStateOrMapped };
     std::uint32_t id = 0;
-    bool countsWhenMapped = false;
+    Counts counts = Counts::always;
+    std::uint32_t frame = 0;  // of a framed client
+  };
+  struct Snapshot {
+    bool taken = false;
+    std::vector<TopLevel> windows;  // top first
+    std::vector<std::string> titles;
   };
 
   // The checks that find no display are here, inline, so that a run without
   // one executes none of the desktop library's code (docs/performance.md).
   bool Open() {
-    if (tried_) return connection_ != nullptr;
+    if (tried_) return opened_;
     tried_ = true;
     const char* name = std::getenv("DISPLAY");
     return name != nullptr && *name != '\0' && Connect(name);
   }
   // Connects to the display `name` (Open's first call).
   bool Connect(const char* name);
-  // The connection has not failed (it fails for good when the server goes).
+  // The connection has not been lost; a lost one drops the last search.
   bool StillConnected();
-  // Closes the connection and the converter's display.
-  void Close();
-  const Atoms& InternAtoms();
-  std::vector<TopLevel> TopLevelWindows();
-  std::vector<std::string> Titles(const std::vector<TopLevel>& windows);
-  bool Mapped(std::uint32_t window);
+  // Closes the display that Xlib's title converter opened.
+  void CloseConverter();
+  // Queues the InternAtom requests of `names` not yet asked; ReadAtoms
+  // takes their answers.
+  std::vector<Sequence> AskAtoms(const AtomName* names, std::size_t count);
+  void ReadAtoms(const AtomName* names, const std::vector<Sequence>& asked);
+  // The requests of the atoms only activation needs, the first time.
+  std::vector<Sequence> AskActivationAtoms();
+  Sequence AskTree(std::uint32_t window);
+  Sequence AskProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type,
+                       std::uint32_t longLength);
+  Sequence AskAttributes(std::uint32_t window);
+  // The answers; a request without one reads as no tree, an absent
+  // property, an unmapped window.
+  bool TreeAnswer(Sequence asked, x11::Tree* tree);
+  x11::Property PropertyAnswer(Sequence asked);
+  unsigned MapStateAnswer(Sequence asked);
+
+  // A title asked for before the window was known to be a top-level one.
+  struct TitleAsked {
+    std::uint32_t window = 0;
+    Sequence sequence = 0;
+  };
+  // The top-level windows, top first; with `titles`, the _NET_WM_NAME of
+  // the windows likely to be top-level ones is asked on the way, and
+  // listed there.
+  std::vector<TopLevel> TopLevelWindows(std::vector<TitleAsked>* titles);
+  Sequence AskNetName(std::uint32_t window);
+  std::vector<std::string> Titles(const std::vector<TopLevel>& windows,
+                                  std::vector<TitleAsked> asked);
+  bool Counts(const TopLevel& window);
   std::string ConvertedTitle(std::uint32_t encoding, int format, const void* value,
                              std::size_t items);
   Id TopLevelAncestor(Id window);
@@ -114,15 +175,17 @@ class X11Windows {
   // root window's substructure listeners).
   void SendToWindowManager(std::uint32_t window, std::uint32_t type, std::uint32_t first,
                            std::uint32_t second);
+  // Every operation but a search ends the reuse of the last search's windows.
+  void DropSnapshot() { snapshot_ = Snapshot{}; }
 
-  const XcbLibrary* xcb_ = nullptr;
-  xcb_connection_t* connection_ = nullptr;
-  std::uint32_t root_ = 0;
+  X11Connection connection_;
   Atoms atoms_;
-  bool atomsInterned_ = false;
+  bool searchAtoms_ = false;
+  bool activationAtoms_ = false;
   bool tried_ = false;
+  bool opened_ = false;
   bool silent_ = false;
-  bool lost_ = false;
+  Snapshot snapshot_;
   // libX11, opened the first time a title needs its converter.
   const X11Library* x_ = nullptr;
   _XDisplay* converter_ = nullptr;

@@ -1,0 +1,258 @@
+#include "platform/posix/desktop/x11_connection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+
+#include "platform/posix/desktop/x11_bytes.h"
+#include "platform/posix/desktop/x11_display_name.h"
+#include "platform/posix/desktop/x11_requests.h"
+#include "platform/posix/desktop/x11_setup.h"
+#include "platform/posix/desktop/x11_socket.h"
+
+namespace desktop {
+namespace {
+
+constexpr std::size_t kResponseSize = 32;
+constexpr unsigned kError = 0;
+constexpr unsigned kReply = 1;
+constexpr unsigned kGenericEvent = 35;
+constexpr std::size_t kReadChunk = 16384;
+// Responses carry 16 bits of the sequence number: no more requests than
+// this may be outstanding before the connection waits for the server.
+constexpr std::uint64_t kMostOutstanding = 0x8000;
+
+}  // namespace
+
+void X11Connection::CloseSocket() { close(descriptor_); }
+
+long long X11Connection::NowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+X11Connection::Sequence X11Connection::Widen(std::uint16_t received, Sequence last) {
+  return last - static_cast<std::uint16_t>(static_cast<std::uint16_t>(last) - received);
+}
+
+X11Connection::Outcome X11Connection::Open(const char* name) {
+  const long long deadline = NowMilliseconds() + answerMilliseconds_;
+  if (name == nullptr) return Outcome::failed;
+  const std::optional<X11DisplayName> parsed = ParseX11DisplayName(name);
+  if (!parsed) return Outcome::failed;
+  const X11Socket socket = ConnectX11Socket(*parsed, deadline);
+  if (socket.outcome == X11Socket::Outcome::slow) return Outcome::silent;
+  if (socket.outcome == X11Socket::Outcome::failed) return Outcome::failed;
+  descriptor_ = socket.descriptor;  // closed with the connection from here on
+  const std::optional<X11Cookie> cookie = ReadX11Cookie(
+      X11AuthorityPath(std::getenv("XAUTHORITY"), std::getenv("HOME")), socket.target);
+  return Start(descriptor_, cookie ? &*cookie : nullptr, parsed->screen, deadline);
+}
+
+X11Connection::Outcome X11Connection::Start(int descriptor, const X11Cookie* cookie, int screen,
+                                            long long deadline) {
+  descriptor_ = descriptor;
+  fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) | O_NONBLOCK);
+  out_ = X11SetupRequest(cookie);
+  X11Setup setup;
+  std::size_t size = 0;
+  X11SetupReply reply = X11SetupReply::incomplete;
+  if (WriteAll(deadline)) {
+    while ((reply = ParseX11SetupReply(in_, &setup, &size)) == X11SetupReply::incomplete &&
+           Receive(deadline)) {
+    }
+  }
+  if (reply != X11SetupReply::accepted || screen < 0 ||
+      static_cast<std::size_t>(screen) >= setup.roots.size()) {
+    const bool silent = timedOut_;
+    Lose();
+    return silent ? Outcome::silent : Outcome::failed;
+  }
+  inStart_ = size;
+  setUp_ = true;
+  root_ = setup.roots[static_cast<std::size_t>(screen)];
+  File();  // anything that came with the set-up reply
+  return Outcome::connected;
+}
+
+void X11Connection::Lose() {
+  lost_ = true;
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
+  out_.clear();
+  entries_.clear();
+  replies_.clear();
+  open_ = 0;
+}
+
+X11Connection::Sequence X11Connection::Queued(bool withReply) {
+  if (open_ == 0) {
+    // Every reply asked for was taken: the entries start again.
+    entries_.clear();
+    replies_.clear();
+    firstEntry_ = sent_ + 1;
+  }
+  const Sequence sequence = ++sent_;
+  entries_.push_back(Entry{withReply ? State::awaited : State::noReply, 0, 0});
+  if (withReply) ++open_;
+  if (sent_ - answered_ >= kMostOutstanding && !lost_) {
+    // A request with a reply, waited for, brings the count back down.
+    x11::GetInputFocus(out_);
+    const Sequence sync = ++sent_;
+    entries_.push_back(Entry{State::awaited, 0, 0});
+    ++open_;
+    Await(sync);
+  }
+  return sequence;
+}
+
+std::optional<std::string_view> X11Connection::Await(Sequence sequence) {
+  if (lost_ || sequence < firstEntry_ || sequence > sent_) return std::nullopt;
+  const std::size_t index = sequence - firstEntry_;
+  if (entries_[index].state == State::noReply || entries_[index].state == State::taken) {
+    return std::nullopt;
+  }
+  const long long deadline = NowMilliseconds() + answerMilliseconds_;
+  if (!out_.empty() && !WriteAll(deadline)) return std::nullopt;
+  while (entries_[index].state == State::awaited) {
+    if (!Receive(deadline)) return std::nullopt;
+  }
+  Entry& entry = entries_[index];
+  const bool replied = entry.state == State::replied;
+  entry.state = State::taken;
+  --open_;
+  if (!replied) return std::nullopt;
+  return std::string_view(replies_).substr(entry.offset, entry.size);
+}
+
+bool X11Connection::Flush() {
+  if (lost_) return false;
+  return out_.empty() || WriteAll(NowMilliseconds() + answerMilliseconds_);
+}
+
+bool X11Connection::WriteAll(long long deadline) {
+  std::size_t written = 0;
+  while (written < out_.size()) {
+    const ssize_t sent =
+        send(descriptor_, out_.data() + written, out_.size() - written, MSG_NOSIGNAL);
+    if (sent > 0) {
+      written += static_cast<std::size_t>(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The server's answers are read meanwhile: a server that waits to
+      // write them before it reads more would otherwise never read ours.
+      const int ready = Wait(POLLOUT | POLLIN, deadline);
+      if (ready < 0) return false;
+      if ((ready & POLLIN) != 0 && ReadOnce() < 0) return false;
+      continue;
+    }
+    Lose();
+    return false;
+  }
+  out_.clear();
+  return true;
+}
+
+int X11Connection::Wait(short events, long long deadline) {
+  pollfd descriptor{descriptor_, events, 0};
+  while (true) {
+    const long long left = deadline - NowMilliseconds();
+    if (left <= 0) {
+      timedOut_ = true;
+      Lose();
+      return -1;
+    }
+    const int ready = poll(&descriptor, 1, static_cast<int>(left));
+    if (ready > 0) {
+      // A hang-up or an error is met by the read or write that follows.
+      return (descriptor.revents & (POLLHUP | POLLERR)) != 0 ? events : descriptor.revents;
+    }
+    if (ready < 0 && errno != EINTR) {
+      Lose();
+      return -1;
+    }
+  }
+}
+
+int X11Connection::ReadOnce() {
+  while (true) {
+    if (inStart_ == in_.size()) {
+      in_.clear();
+      inStart_ = 0;
+    } else if (inStart_ >= kReadChunk) {
+      in_.erase(0, inStart_);  // what was filed already
+      inStart_ = 0;
+    }
+    char chunk[kReadChunk];
+    const ssize_t got = recv(descriptor_, chunk, sizeof chunk, 0);
+    if (got > 0) {
+      in_.append(chunk, static_cast<std::size_t>(got));
+      if (setUp_) File();
+      return 1;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    Lose();  // the server closed the connection, or it failed
+    return -1;
+  }
+}
+
+bool X11Connection::Receive(long long deadline) {
+  while (true) {
+    const int read = ReadOnce();
+    if (read != 0) return read > 0;
+    if (Wait(POLLIN, deadline) < 0) return false;
+  }
+}
+
+void X11Connection::File() {
+  using x11_bytes::Get16;
+  using x11_bytes::Get32;
+  using x11_bytes::Get8;
+  const std::string_view in(in_);
+  while (in.size() - inStart_ >= kResponseSize) {
+    const std::string_view response = in.substr(inStart_);
+    const unsigned type = Get8(response, 0) & 0x7F;
+    const std::size_t size = type == kReply || type == kGenericEvent
+                                 ? kResponseSize + 4 * std::size_t{Get32(response, 4)}
+                                 : kResponseSize;
+    if (response.size() < size) break;
+    if (type == kReply || type == kError) {
+      const Sequence sequence = Widen(static_cast<std::uint16_t>(Get16(response, 2)), sent_);
+      if (sequence > sent_) {  // before any request: not an answer to one of ours
+        inStart_ += size;
+        continue;
+      }
+      // A request before it that has a reply will not get one any more.
+      for (Sequence passed = std::max(answered_ + 1, firstEntry_); passed < sequence; ++passed) {
+        Entry& entry = entries_[passed - firstEntry_];
+        if (entry.state == State::awaited) entry.state = State::failed;
+      }
+      if (sequence > answered_) answered_ = sequence;
+      if (sequence >= firstEntry_ && sequence <= sent_) {
+        Entry& entry = entries_[sequence - firstEntry_];
+        if (entry.state == State::awaited && type == kReply) {
+          entry.state = State::replied;
+          entry.offset = static_cast<std::uint32_t>(replies_.size());
+          entry.size = static_cast<std::uint32_t>(size);
+          replies_.append(response.substr(0, size));
+        } else if (entry.state == State::awaited) {
+          entry.state = State::failed;
+        }
+      }
+    }
+    inStart_ += size;
+  }
+}
+
+}  // namespace desktop

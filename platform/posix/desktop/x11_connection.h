@@ -1,0 +1,126 @@
+// A connection to an X server that speaks the protocol itself: the socket,
+// the authorisation, the set-up, and requests and their replies.
+//
+// Requests are queued and written together at the next wait, so that a
+// round of them costs one write and one wait. Replies are matched to their
+// requests by sequence number; an error for a request means it has no
+// answer (a window that went away meanwhile); events are skipped. Every
+// wait is bounded: a server that does not answer in time is taken for
+// gone, and the connection is lost from then on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/desktop/x11_authority.h"
+
+namespace desktop {
+
+class X11Connection {
+ public:
+  enum class Outcome {
+    connected,
+    silent,  // the server took the connection but did not answer in time
+    failed,  // no such display, or it refused the set-up
+  };
+  using Sequence = std::uint64_t;
+
+  static constexpr int kAnswerMilliseconds = 2000;
+
+  explicit X11Connection(int answerMilliseconds = kAnswerMilliseconds)
+      : answerMilliseconds_(answerMilliseconds) {}
+  ~X11Connection() {
+    if (descriptor_ >= 0) CloseSocket();
+  }
+  X11Connection(const X11Connection&) = delete;
+  X11Connection& operator=(const X11Connection&) = delete;
+
+  // Connects to the display `name` names (as $DISPLAY does) with the user's
+  // cookie for it; the set-up reply must come within the answer time from
+  // the call.
+  Outcome Open(const char* name);
+  // Makes the set-up over `descriptor`, a socket connected to a server,
+  // which the connection takes over; `deadline` is on NowMilliseconds' clock.
+  Outcome Start(int descriptor, const X11Cookie* cookie, int screen, long long deadline);
+
+  // The root window of the screen that the display name chose.
+  std::uint32_t Root() const { return root_; }
+  // True once the server has gone, stopped answering, or Lose was called.
+  bool Lost() const { return lost_; }
+  void Lose();
+
+  // Queues a request that `encode` appends to the buffer it is given; Ask
+  // for one that has a reply, Tell for one that has none.
+  template <typename Encode>
+  Sequence Ask(Encode encode) {
+    encode(out_);
+    return Queued(true);
+  }
+  template <typename Encode>
+  void Tell(Encode encode) {
+    encode(out_);
+    Queued(false);
+  }
+
+  // The whole reply (its 32-byte header included) to request `sequence`,
+  // valid until the next call on the connection; none when the server
+  // answered it with an error, when it was answered already, or when the
+  // connection is lost. Writes the queued requests first; waits up to the
+  // answer time.
+  std::optional<std::string_view> Await(Sequence sequence);
+  // Writes the queued requests; false when the connection is lost.
+  bool Flush();
+
+  static long long NowMilliseconds();
+  // The full sequence number of a response's 16 bits, `last` being the full
+  // number of the latest request sent (responses never come before their
+  // requests).
+  static Sequence Widen(std::uint16_t received, Sequence last);
+
+ private:
+  Sequence Queued(bool withReply);
+  bool WriteAll(long long deadline);
+  // Polls for `events` until `deadline`: those that came, or -1 when the
+  // time ran out or the poll failed (the connection is then lost).
+  int Wait(short events, long long deadline);
+  void CloseSocket();
+  // Reads what the server has sent without waiting: 1 when something came,
+  // 0 when nothing was there, -1 when the connection is lost.
+  int ReadOnce();
+  // Reads what the server sends by `deadline`; false when the connection
+  // is lost (or the time ran out).
+  bool Receive(long long deadline);
+  // Files the whole responses read: replies and errors by their request,
+  // events dropped.
+  void File();
+
+  int answerMilliseconds_;
+  int descriptor_ = -1;
+  std::uint32_t root_ = 0;
+  bool lost_ = false;
+  bool timedOut_ = false;
+  bool setUp_ = false;
+  std::string out_;
+  std::string in_;
+  std::size_t inStart_ = 0;
+  Sequence sent_ = 0;
+  Sequence answered_ = 0;  // the latest request a response came for
+  // One entry a request since firstEntry_, while any of them has a reply not
+  // yet taken: the replies' bytes are kept in replies_.
+  enum class State : std::uint8_t { noReply, awaited, replied, failed, taken };
+  struct Entry {
+    State state = State::noReply;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+  };
+  std::vector<Entry> entries_;
+  Sequence firstEntry_ = 1;
+  std::size_t open_ = 0;  // entries awaited, or replied and not taken
+  std::string replies_;
+};
+
+}  // namespace desktop

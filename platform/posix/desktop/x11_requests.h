@@ -1,0 +1,77 @@
+// The X requests the window search and the activation send, as bytes, and
+// the readers of their replies. Each encoder appends one whole request.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace desktop::x11 {
+
+// Predefined atoms and the protocol's constants used here.
+inline constexpr std::uint32_t kNone = 0;
+inline constexpr std::uint32_t kAnyPropertyType = 0;
+inline constexpr std::uint32_t kAtomString = 31;
+inline constexpr std::uint32_t kAtomWindow = 33;
+inline constexpr std::uint32_t kAtomWmName = 39;
+inline constexpr std::uint32_t kAtomWmTransientFor = 68;
+inline constexpr std::uint32_t kSubstructureNotifyMask = 1U << 19;
+inline constexpr std::uint32_t kSubstructureRedirectMask = 1U << 20;
+inline constexpr unsigned kMapStateUnmapped = 0;
+inline constexpr unsigned kMapStateViewable = 2;
+inline constexpr unsigned kRevertToParent = 2;
+inline constexpr std::uint32_t kCurrentTime = 0;
+inline constexpr std::size_t kEventSize = 32;
+
+void InternAtom(std::string& out, std::string_view name);
+void QueryTree(std::string& out, std::uint32_t window);
+void GetProperty(std::string& out, std::uint32_t window, std::uint32_t property, std::uint32_t type,
+                 std::uint32_t longLength);
+void ListProperties(std::string& out, std::uint32_t window);
+void GetWindowAttributes(std::string& out, std::uint32_t window);
+void GetInputFocus(std::string& out);
+void RaiseWindow(std::string& out, std::uint32_t window);  // ConfigureWindow, stack mode above
+void SendEvent(std::string& out, std::uint32_t destination, std::uint32_t eventMask,
+               std::string_view event);
+void SetInputFocus(std::string& out, std::uint32_t window, unsigned revertTo);
+void MapWindow(std::string& out, std::uint32_t window);
+void UnmapWindow(std::string& out, std::uint32_t window);
+void Bell(std::string& out);
+
+// The 32 bytes of a ClientMessage event of format 32 with two data items.
+std::string ClientMessageEvent(std::uint32_t window, std::uint32_t type, std::uint32_t first,
+                               std::uint32_t second);
+// The 32 bytes of an UnmapNotify event as a client sends it for a withdrawal.
+std::string UnmapNotifyEvent(std::uint32_t event, std::uint32_t window);
+
+// Readers of whole replies (header included); each checks the reply's size.
+std::uint32_t InternAtomReply(std::string_view reply);
+
+struct Tree {
+  std::uint32_t parent = kNone;
+  std::vector<std::uint32_t> children;  // bottom first
+};
+bool QueryTreeReply(std::string_view reply, Tree* tree);
+
+// The atoms of the properties a window has.
+std::vector<std::uint32_t> ListPropertiesReply(std::string_view reply);
+
+// A property as Xlib reports it: present when the window has it, whatever
+// its type; its items only when the type is the one asked for.
+struct Property {
+  bool present = false;
+  std::uint32_t type = kNone;
+  int format = 0;
+  std::size_t items = 0;
+  std::string bytes;
+
+  std::uint32_t Item32(std::size_t index) const;
+};
+Property GetPropertyReply(std::string_view reply);
+
+// The map state of a GetWindowAttributes reply; unmapped when malformed.
+unsigned MapState(std::string_view reply);
+
+}  // namespace desktop::x11

@@ -1,0 +1,158 @@
+#include "platform/posix/desktop/x11_socket.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/posix/desktop/x11_connection.h"
+
+namespace desktop {
+namespace {
+
+constexpr int kFirstTcpPort = 6000;
+constexpr char kSocketFolder[] = "/tmp/.X11-unix/X";
+
+// A descriptor closed unless it is given away.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return descriptor_; }
+  int Release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+  }
+
+ private:
+  int descriptor_;
+};
+
+// connect() bounded by the deadline: a listener whose queue is full (a
+// stopped server) holds a connect as long as it is let.
+X11Socket::Outcome Connect(int descriptor, const sockaddr* address, socklen_t size,
+                           long long deadline) {
+  const long long left = deadline - X11Connection::NowMilliseconds();
+  if (left <= 0) return X11Socket::Outcome::slow;
+  timeval limit{};
+  limit.tv_sec = static_cast<time_t>(left / 1000);
+  limit.tv_usec = static_cast<suseconds_t>((left % 1000) * 1000);
+  setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  int result = 0;
+  do {
+    result = connect(descriptor, address, size);
+  } while (result != 0 && errno == EINTR && X11Connection::NowMilliseconds() < deadline);
+  if (result == 0) return X11Socket::Outcome::made;
+  return errno == EAGAIN || errno == EINPROGRESS || errno == ETIMEDOUT || errno == EINTR
+             ? X11Socket::Outcome::slow
+             : X11Socket::Outcome::failed;
+}
+
+// This host as the authority file names it for local connections.
+X11AuthorityTarget LocalTarget() {
+  X11AuthorityTarget target;
+  target.family = x11_family::kLocal;
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) == 0) target.address = host;
+  return target;
+}
+
+// A TCP peer: a loopback address is this host, as for a local connection.
+X11AuthorityTarget TcpTarget(const sockaddr* address) {
+  X11AuthorityTarget target;
+  if (address->sa_family == AF_INET) {
+    const auto* inet = reinterpret_cast<const sockaddr_in*>(address);
+    const auto* bytes = reinterpret_cast<const char*>(&inet->sin_addr);
+    if (static_cast<unsigned char>(bytes[0]) == 127) return LocalTarget();
+    target.family = x11_family::kInternet;
+    target.address.assign(bytes, 4);
+  } else if (address->sa_family == AF_INET6) {
+    const auto* inet6 = reinterpret_cast<const sockaddr_in6*>(address);
+    const auto* bytes = reinterpret_cast<const char*>(&inet6->sin6_addr);
+    if (IN6_IS_ADDR_LOOPBACK(&inet6->sin6_addr)) return LocalTarget();
+    if (IN6_IS_ADDR_V4MAPPED(&inet6->sin6_addr)) {
+      if (static_cast<unsigned char>(bytes[12]) == 127) return LocalTarget();
+      target.family = x11_family::kInternet;
+      target.address.assign(bytes + 12, 4);
+    } else {
+      target.family = x11_family::kInternet6;
+      target.address.assign(bytes, 16);
+    }
+  }
+  return target;
+}
+
+X11Socket ConnectLocal(int number, long long deadline) {
+  X11Socket made;
+  const std::string path = kSocketFolder + std::to_string(number);
+  // The abstract name first, as the X libraries try it, then the file.
+  for (const bool abstract : {true, false}) {
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0) return made;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0;
+    path.copy(address.sun_path + offset, sizeof address.sun_path - offset - 1);
+    const auto size =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+    made.outcome =
+        Connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), size, deadline);
+    if (made.outcome == X11Socket::Outcome::failed) continue;
+    if (made.outcome == X11Socket::Outcome::made) {
+      made.target = LocalTarget();
+      made.descriptor = socket.Release();
+    }
+    return made;
+  }
+  return made;
+}
+
+X11Socket ConnectTcp(const std::string& host, int number, long long deadline) {
+  X11Socket made;
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string port = std::to_string(kFirstTcpPort + number);
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return made;
+  const std::unique_ptr<addrinfo, void (*)(addrinfo*)> entries(found, freeaddrinfo);
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    Descriptor socket(
+        ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol));
+    if (socket.get() < 0) continue;
+    made.outcome = Connect(socket.get(), entry->ai_addr, entry->ai_addrlen, deadline);
+    if (made.outcome == X11Socket::Outcome::failed) continue;
+    if (made.outcome == X11Socket::Outcome::made) {
+      made.target = TcpTarget(entry->ai_addr);
+      made.descriptor = socket.Release();
+    }
+    break;
+  }
+  return made;
+}
+
+}  // namespace
+
+X11Socket ConnectX11Socket(const X11DisplayName& name, long long deadline) {
+  std::string number = std::to_string(name.number);
+  X11Socket made = name.local ? ConnectLocal(name.number, deadline)
+                              : ConnectTcp(name.host, name.number, deadline);
+  made.target.number = std::move(number);
+  return made;
+}
+
+}  // namespace desktop

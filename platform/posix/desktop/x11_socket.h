@@ -1,0 +1,25 @@
+// The socket to an X server: its UNIX socket for a local display, else TCP.
+#pragma once
+
+#include "platform/posix/desktop/x11_authority.h"
+#include "platform/posix/desktop/x11_display_name.h"
+
+namespace desktop {
+
+struct X11Socket {
+  enum class Outcome {
+    made,
+    slow,    // the server held the connection past the deadline
+    failed,  // nothing listens there
+  };
+  Outcome outcome = Outcome::failed;
+  int descriptor = -1;  // made: the caller's to close
+  // Whom the authority file names for this connection.
+  X11AuthorityTarget target;
+};
+
+// Connects to the display `name`, by `deadline` (on
+// X11Connection::NowMilliseconds' clock).
+X11Socket ConnectX11Socket(const X11DisplayName& name, long long deadline);
+
+}  // namespace desktop
