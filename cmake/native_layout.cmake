@@ -32,9 +32,14 @@ endif()
 
 set(text_lines "")
 set(rodata_lines "")
+set(hot_runtime_lines "")
+# The files whose read-only data is not a run's (the complement is laid out
+# with the headers).
+set(rare_files "")
 foreach(library IN LISTS NVKEYCTL_RARE_LIBRARIES)
   list(APPEND text_lines "    *$<TARGET_FILE_NAME:${library}>:*(.text .text.*)")
   list(APPEND rodata_lines "    *$<TARGET_FILE_NAME:${library}>:*(.rodata .rodata.*)")
+  string(APPEND rare_files " *$<TARGET_FILE_NAME:${library}>:*")
 endforeach()
 foreach(entry IN LISTS NVKEYCTL_RARE_FILES)
   string(REPLACE ":" ";" parts ${entry})
@@ -48,6 +53,7 @@ foreach(entry IN LISTS NVKEYCTL_RARE_FILES)
   set(member ${name}${CMAKE_CXX_OUTPUT_EXTENSION})
   list(APPEND text_lines "    *$<TARGET_FILE_NAME:${library}>:${member}(.text .text.*)")
   list(APPEND rodata_lines "    *$<TARGET_FILE_NAME:${library}>:${member}(.rodata .rodata.*)")
+  string(APPEND rare_files " *$<TARGET_FILE_NAME:${library}>:${member}")
 endforeach()
 
 # The C++ runtime, when it is linked in: the members kept must be there.
@@ -65,13 +71,17 @@ if(NVKEYCTL_STATIC_RUNTIME)
       message(FATAL_ERROR "cmake/native_layout.cmake: ${runtime} has no member ${member}")
     endif()
     string(APPEND kept " *libstdc++.a:${member}")
+    list(APPEND hot_runtime_lines "    *libstdc++.a:${member}(.rodata .rodata.*)")
   endforeach()
+  string(APPEND rare_files " *libstdc++.a:* *libgcc_eh.a:*")
   list(APPEND text_lines "    EXCLUDE_FILE(${kept}) *libstdc++.a:*(.text .text.*)"
        "    *libgcc_eh.a:*(.text .text.*)")
   list(APPEND rodata_lines "    EXCLUDE_FILE(${kept}) *libstdc++.a:*(.rodata .rodata.*)"
        "    *libgcc_eh.a:*(.rodata .rodata.*)")
 endif()
 
+list(JOIN hot_runtime_lines "\n" NVKEYCTL_HOT_RUNTIME_RODATA)
+set(NVKEYCTL_RARE_FILES_PATTERN "${rare_files}")
 list(JOIN text_lines "\n" NVKEYCTL_RARE_TEXT)
 list(JOIN rodata_lines "\n" NVKEYCTL_RARE_RODATA)
 file(READ ${PROJECT_SOURCE_DIR}/cmake/native_layout.ld.in layout)
