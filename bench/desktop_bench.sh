@@ -77,10 +77,31 @@ start_display
 start_windows
 pair bare
 
+# CPU time (clock ticks) that process $1 has used so far.
+cpu_ticks() {
+  awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
+# Waits until process $1 has used no CPU for half a second (at most 30 s):
+# a window manager that has just framed many windows is busy for a while
+# after they show, and its work would be counted in the first pairs.
+settle() {
+  local before after
+  after=$(cpu_ticks "$1")
+  for _ in $(seq 60); do
+    before=$after
+    sleep 0.5
+    after=$(cpu_ticks "$1")
+    [ "$after" = "$before" ] && return
+  done
+}
+
 start_display
 DISPLAY=$display openbox >/dev/null 2>&1 &
 started+=($!)
+window_manager=$!
 start_windows --framed
+settle "$window_manager"
 pair wm
 
 start_display
