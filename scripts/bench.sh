@@ -134,8 +134,12 @@ echo "bench: libraries and conversions" >&2
 
 # The switch parser.
 echo "bench: switch parser" >&2
-# Five repetitions of each size; the figures are their medians.
-repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+# Five repetitions of each size; the figures are their medians. Each size is
+# first run for half a second unmeasured: the first sizes ran at up to half
+# the speed of the later ones without it, as the processor had not yet
+# settled.
+repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+  --benchmark_min_warmup_time=0.5)
 "$bench/switch_parser_bench" "${repeat[@]}" --benchmark_out="$results/switch_parser.json" \
   --benchmark_out_format=json \
   >"$results/switch_parser.txt" 2>&1
