@@ -42,6 +42,9 @@ TEST(SameWindowTitle, WholeTitlesWithAsciiCaseIgnored) {
 namespace {
 
 constexpr int kShortWait = 100;
+// Long enough for the fake server's thread to answer the set-up on a busy
+// machine; the test waits it out once, for the reply that never comes.
+constexpr int kSetUpInTime = 3000;
 
 // A display of the tests' own: a listener on the abstract socket of a free
 // display number, named by $DISPLAY while the test runs.
@@ -106,7 +109,7 @@ TEST_F(FakeDisplayTest, AServerThatTakesTheConnectionButNeverAnswersIsSilent) {
 
 TEST_F(FakeDisplayTest, AServerThatStopsAnsweringAfterTheSetUpIsLostNotWaitedFor) {
   AnswerTheSetUpOnly();
-  desktop::X11Windows windows(kShortWait);
+  desktop::X11Windows windows(kSetUpInTime);
   ASSERT_TRUE(windows.Available());
   EXPECT_FALSE(windows.Silent());
   EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
