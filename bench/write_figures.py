@@ -11,7 +11,6 @@ import json
 import math
 import os
 import re
-import statistics
 import sys
 
 BEGIN = "<!-- figures: begin (written by scripts/bench.sh) -->"
@@ -66,15 +65,20 @@ def median(values):
     return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
 
 
+def display_pair_figures(path):
+    """The lines `KEY field=value ...` that spawn_pair, display_pair and
+    box_pair write, by key."""
+    figures = {}
+    for line in read(path).splitlines():
+        key, *fields = line.split()
+        figures[key] = {k: float(v) for k, v in (f.split("=") for f in fields)}
+    return figures
+
+
 def pair_figures(results, name):
     """The figures of spawn_pair for one case: per batch, and their medians."""
-    batches = []
-    for path in sorted(glob.glob(os.path.join(results, "pair.%s.*" % name))):
-        figures = {}
-        for line in read(path).splitlines():
-            key, *fields = line.split()
-            figures[key] = {k: float(v) for k, v in (f.split("=") for f in fields)}
-        batches.append(figures)
+    batches = [display_pair_figures(path)
+               for path in sorted(glob.glob(os.path.join(results, "pair.%s.*" % name)))]
     merged = {}
     for key in ("a", "b", "ratio"):
         merged[key] = {field: median([b[key][field] for b in batches])
@@ -404,14 +408,6 @@ DESKTOP_CASES = [
 ]
 
 
-def display_pair_figures(path):
-    figures = {}
-    for line in read(path).splitlines():
-        key, *fields = line.split()
-        figures[key] = {k: float(v) for k, v in (f.split("=") for f in fields)}
-    return figures
-
-
 def desktop(results, out):
     out.append("### Window search on a display (native, `NVKEYCTL_BOXES=none`)\n")
     skipped = os.path.join(results, "desktop.skipped")
@@ -515,7 +511,7 @@ def windows_under_wine(results, out):
                       b["ratio"]["time"], b["ratio"]["paired"]))
     out.append("")
     if plain:
-        ratio = statistics.median(plain)
+        ratio = median(plain)
         out.append("Paired ratio against the bare start, the median of the batches: %.3f ×."
                    % ratio)
         out.append("")
