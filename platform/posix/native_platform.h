@@ -15,7 +15,7 @@
 #include "platform/platform_operations.h"
 #include "platform/posix/codeset.h"
 #include "platform/posix/desktop/box_process.h"
-#include "platform/posix/desktop/x11_windows.h"
+#include "platform/posix/x11/x11_windows.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/system_platform.h"
 

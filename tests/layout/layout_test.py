@@ -3,8 +3,8 @@
 
 - The program's own code, the code page 932 core and the INI library's pure
   parts include no operating-system header.
-- Only platform/posix/desktop/ includes GUI headers (and two benchmark
-  programs that are not the program's).
+- Only platform/posix/desktop/ and platform/posix/x11/ include GUI headers
+  (and two benchmark programs that are not the program's).
 - The code page 932 lead-byte ranges are written once outside tests.
 """
 
@@ -52,12 +52,12 @@ class LayoutTest(unittest.TestCase):
                  if OS_HEADER.match(header)]
         self.assertEqual(found, [])
 
-    def test_gui_headers_only_in_the_desktop_folder(self):
+    def test_gui_headers_only_in_the_desktop_and_x11_folders(self):
         # The first-box benchmark's peer is a plain GTK program linked as
         # usual, and its timer waits for the window through xcb: both stand
         # outside the program, in the bench build only.
         found = [(path, header) for path in sources(".")
-                 if not path.startswith(("build", "platform/posix/desktop/"))
+                 if not path.startswith(("build", "platform/posix/desktop/", "platform/posix/x11/"))
                  and path not in ("bench/min_dialog.c", "bench/box_pair.c")
                  for header in includes(path) if GUI_HEADER.match(header)]
         self.assertEqual(found, [])
@@ -68,7 +68,7 @@ class LayoutTest(unittest.TestCase):
         # timer's alone.
         found = [(path, header) for path in sources(".")
                  if not path.startswith("build")
-                 and path not in ("platform/posix/desktop/x11_library.h", "bench/box_pair.c")
+                 and path not in ("platform/posix/x11/x11_library.h", "bench/box_pair.c")
                  for header in includes(path) if header.startswith(("X11/", "xcb/"))]
         self.assertEqual(found, [])
 

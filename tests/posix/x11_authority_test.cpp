@@ -1,4 +1,4 @@
-#include "platform/posix/desktop/x11_authority.h"
+#include "platform/posix/x11/x11_authority.h"
 
 #include <gtest/gtest.h>
 

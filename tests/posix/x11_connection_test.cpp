@@ -1,4 +1,4 @@
-#include "platform/posix/desktop/x11_connection.h"
+#include "platform/posix/x11/x11_connection.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/posix/desktop/x11_requests.h"
+#include "platform/posix/x11/x11_requests.h"
 #include "tests/posix/x11_fake_server.h"
 
 namespace {

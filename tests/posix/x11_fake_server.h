@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/desktop/x11_bytes.h"
+#include "platform/posix/x11/x11_bytes.h"
 
 namespace x11_fake {
 

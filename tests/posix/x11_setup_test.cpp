@@ -1,4 +1,4 @@
-#include "platform/posix/desktop/x11_setup.h"
+#include "platform/posix/x11/x11_setup.h"
 
 #include <gtest/gtest.h>
 

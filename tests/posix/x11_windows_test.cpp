@@ -1,4 +1,4 @@
-#include "platform/posix/desktop/x11_windows.h"
+#include "platform/posix/x11/x11_windows.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

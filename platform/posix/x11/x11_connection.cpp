@@ -1,4 +1,4 @@
-#include "platform/posix/desktop/x11_connection.h"
+#include "platform/posix/x11/x11_connection.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,11 +11,11 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/posix/desktop/x11_bytes.h"
-#include "platform/posix/desktop/x11_display_name.h"
-#include "platform/posix/desktop/x11_requests.h"
-#include "platform/posix/desktop/x11_setup.h"
-#include "platform/posix/desktop/x11_socket.h"
+#include "platform/posix/x11/x11_bytes.h"
+#include "platform/posix/x11/x11_display_name.h"
+#include "platform/posix/x11/x11_requests.h"
+#include "platform/posix/x11/x11_setup.h"
+#include "platform/posix/x11/x11_socket.h"
 
 namespace desktop {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix/desktop/x11_windows.h"
+#include "platform/posix/x11/x11_windows.h"
 
 #include <algorithm>
 #include <clocale>
@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/posix/desktop/x11_library.h"
+#include "platform/posix/x11/x11_library.h"
 
 namespace desktop {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix/desktop/x11_socket.h"
+#include "platform/posix/x11/x11_socket.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix/desktop/x11_connection.h"
+#include "platform/posix/x11/x11_connection.h"
 
 namespace desktop {
 namespace {

@@ -1,8 +1,8 @@
 // The socket to an X server: its UNIX socket for a local display, else TCP.
 #pragma once
 
-#include "platform/posix/desktop/x11_authority.h"
-#include "platform/posix/desktop/x11_display_name.h"
+#include "platform/posix/x11/x11_authority.h"
+#include "platform/posix/x11/x11_display_name.h"
 
 namespace desktop {
 

@@ -13,7 +13,7 @@ namespace desktop {
 
 struct X11Library {
   static constexpr char kSoname[] = "libX11.so.6";
-#define DESKTOP_FUNCTIONS "platform/posix/desktop/x11_functions.h"
+#define DESKTOP_FUNCTIONS "platform/posix/x11/x11_functions.h"
 #include "platform/posix/desktop/function_table.h"
 };
 

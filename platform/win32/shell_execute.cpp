@@ -1,20 +1,10 @@
-// Win32Platform: other programs' windows, message boxes, alert sounds and
-// the start of a program.
-#include <cstdint>
+// Win32Platform: the start of a program through the shell.
 #include <cwchar>
 
 #include "platform/win32/cp932_text.h"
 #include "platform/win32/native_platform.h"
 
 namespace {
-HWND ToWindow(WindowHandle window) {
-  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
-}
-
-WindowHandle ToHandle(HWND window) {
-  return static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(window));
-}
-
 // The shell copies a file name and a default directory into buffers of
 // MAX_PATH units, the terminator included, and a longer one can overrun
 // them inside its own code. Such a name reaches no file or folder the
@@ -23,33 +13,6 @@ bool ShellCanHold(const wchar_t* path) {
   return path == nullptr || std::wcslen(path) < static_cast<std::size_t>(MAX_PATH);
 }
 }  // namespace
-
-WindowHandle Win32Platform::FindWindow(const char* title) {
-  const win32::WideText wideTitle(title);
-  return ToHandle(FindWindowW(nullptr, wideTitle.get()));
-}
-
-WindowHandle Win32Platform::GetLastActivePopup(WindowHandle window) {
-  return ToHandle(::GetLastActivePopup(ToWindow(window)));
-}
-
-void Win32Platform::BringWindowToTop(WindowHandle window) { ::BringWindowToTop(ToWindow(window)); }
-
-bool Win32Platform::IsIconic(WindowHandle window) { return ::IsIconic(ToWindow(window)) != FALSE; }
-
-void Win32Platform::ShowWindow(WindowHandle window, int command) {
-  ::ShowWindow(ToWindow(window), command);
-}
-
-void Win32Platform::SetDialogColours(Rgb background, Rgb text) { colours_.Set(background, text); }
-
-void Win32Platform::MessageBeep(std::uint16_t type) { ::MessageBeep(type & 0xF0u); }
-
-std::uint16_t Win32Platform::MessageBox(const char* text, const char* caption, std::uint16_t type) {
-  const win32::WideText wideText(text);
-  const win32::WideText wideCaption(caption);
-  return static_cast<std::uint16_t>(colours_.Show(wideText.get(), wideCaption.get(), type));
-}
 
 std::uint16_t Win32Platform::ShellExecute(const char* operation, const char* file,
                                           const char* parameters, const char* directory,

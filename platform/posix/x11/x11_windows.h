@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/desktop/x11_connection.h"
-#include "platform/posix/desktop/x11_requests.h"
+#include "platform/posix/x11/x11_connection.h"
+#include "platform/posix/x11/x11_requests.h"
 
 struct _XDisplay;
 

@@ -1,6 +1,6 @@
-#include "platform/posix/desktop/x11_setup.h"
+#include "platform/posix/x11/x11_setup.h"
 
-#include "platform/posix/desktop/x11_bytes.h"
+#include "platform/posix/x11/x11_bytes.h"
 
 namespace desktop {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/desktop/x11_authority.h"
+#include "platform/posix/x11/x11_authority.h"
 
 namespace desktop {
 

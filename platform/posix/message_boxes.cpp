@@ -1,14 +1,11 @@
-// PosixPlatform: other programs' windows, message boxes, alert sounds and
-// the start of a program.
+// PosixPlatform: message boxes and alert sounds.
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/desktop/alert_sound.h"
 #include "platform/posix/detached_process.h"
 #include "platform/posix/native_platform.h"
-#include "platform/posix/shell_errors.h"
 #include "platform/posix/shell_start.h"
 
 namespace {
@@ -28,22 +25,6 @@ bool PlayDesktopSound(const std::string& player, std::uint16_t type) {
 }
 
 }  // namespace
-
-WindowHandle PosixPlatform::FindWindow(const char* title) {
-  // Without a display there is nothing to find, nor any title to convert.
-  if (title == nullptr || !DisplayAvailable()) return 0;
-  return windows_.Find(posix::Cp932ToUtf8(title));
-}
-
-WindowHandle PosixPlatform::GetLastActivePopup(WindowHandle window) {
-  return windows_.LastActivePopup(window);
-}
-
-void PosixPlatform::BringWindowToTop(WindowHandle window) { windows_.BringToTop(window); }
-
-bool PosixPlatform::IsIconic(WindowHandle window) { return windows_.IsIconic(window); }
-
-void PosixPlatform::ShowWindow(WindowHandle window, int command) { windows_.Show(window, command); }
 
 void PosixPlatform::SetDialogColours(Rgb background, Rgb text) {
   dialogBackground_ = background;
@@ -95,15 +76,4 @@ std::uint16_t PosixPlatform::MessageBox(const char* text, const char* caption, s
   // where the user of a terminal sees it.
   WriteError(captionText + "\n" + bodyText + "\n");
   return win::kIdOk;
-}
-
-// The show command is not passed on: a program started here opens its own
-// windows as it sees fit.
-std::uint16_t PosixPlatform::ShellExecute(const char* operation, const char* file,
-                                          const char* parameters, const char* directory,
-                                          int /*showCommand*/) {
-  if (operation != nullptr && std::strcmp(operation, "open") != 0) {
-    return posix::shell_error::kNoAssociation;  // no other verb is registered here
-  }
-  return posix::ShellStart(file, parameters, directory, codeset_);
 }

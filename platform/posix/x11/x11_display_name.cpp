@@ -1,4 +1,4 @@
-#include "platform/posix/desktop/x11_display_name.h"
+#include "platform/posix/x11/x11_display_name.h"
 
 namespace desktop {
 namespace {
