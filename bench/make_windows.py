@@ -2,10 +2,11 @@
 """Puts a desktop's worth of top-level windows on an X display, for the window
 search benchmarks, and holds them until it is ended.
 
-    make_windows.py COUNT [--framed]
+    make_windows.py COUNT [--framed] [--wm-name-only]
 
 Each window is mapped and titled as toolkits title theirs (_NET_WM_NAME in
-UTF-8 and WM_NAME). "ready" is written on standard output once every window
+UTF-8 and WM_NAME), or with --wm-name-only, in WM_NAME alone, as older
+programs do. "ready" is written on standard output once every window
 is mapped, and with --framed, once a window manager has framed each. libX11
 through ctypes: no header is needed."""
 import ctypes
@@ -20,6 +21,7 @@ STRUCTURE_NOTIFY_MASK = 1 << 17
 def main():
     count = int(sys.argv[1])
     framed = "--framed" in sys.argv[2:]
+    net_name = "--wm-name-only" not in sys.argv[2:]
     x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -38,6 +40,7 @@ def main():
     x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
     x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
     display = x.XOpenDisplay(None)
     if not display:
@@ -51,7 +54,9 @@ def main():
                                        0, 0xFFFFFF)
         title = b"Bench window %d" % (i + 1)
         x.XStoreName(display, window, title)
-        x.XChangeProperty(display, window, net_wm_name, utf8_string, 8, 0, title, len(title))
+        if net_name:
+            x.XChangeProperty(display, window, net_wm_name, utf8_string, 8, 0, title,
+                              len(title))
         x.XSelectInput(display, window, STRUCTURE_NOTIFY_MASK)
         x.XMapWindow(display, window)
         windows[window] = False  # reparented
@@ -60,6 +65,8 @@ def main():
     # new parent of a reparent event at 48.
     event = (ctypes.c_ulong * 24)()
     waiting = count
+    if count == 0:
+        x.XSync(display, 0)
     while waiting > 0:
         x.XNextEvent(display, event)
         kind = ctypes.c_int.from_buffer(event, 0).value

@@ -1,7 +1,7 @@
 /* Runs two commands in turn, many times, and reports for each the median wall
  * time from start to end and the median peak resident memory.
  *
- *   spawn_pair [--no-memory] RUNS -- COMMAND A... -- COMMAND B...
+ *   spawn_pair [--no-memory] [--peer] RUNS -- COMMAND A... -- COMMAND B...
  *
  * The runs are paired and interleaved (A B, B A, A B, ...) so that a drift of
  * the machine meets both alike. The time of a run ends when the command ends:
@@ -17,6 +17,10 @@
  * these are separate runs, paired and interleaved in the same way, after the
  * timed ones. --no-memory leaves them out (hwm_kb is then 0).
  *
+ * --peer runs both commands with their output to /dev/null, and takes any
+ * exit status (a peer's search that finds nothing ends with 1); it implies
+ * --no-memory.
+ *
  * Output, one line per command and one for the ratios of A to B:
  *   a median_ns=N min_ns=N cpu_ns=N maxrss_kb=N hwm_kb=N
  *   b median_ns=N min_ns=N cpu_ns=N maxrss_kb=N hwm_kb=N
@@ -26,6 +30,7 @@
  * to it), which a load that comes and goes disturbs less than the medians.
  */
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -108,13 +113,23 @@ static int RunTraced(char** argv, long long* hwmKb) {
 
 int main(int argc, char** argv) {
   int memoryRuns = 1;
-  if (argc > 1 && strcmp(argv[1], "--no-memory") == 0) {
-    memoryRuns = 0;
-    --argc;
-    ++argv;
+  posix_spawn_file_actions_t toNull;
+  for (; argc > 1 && strncmp(argv[1], "--", 2) == 0 && argv[1][2] != '\0'; --argc, ++argv) {
+    if (strcmp(argv[1], "--no-memory") == 0) {
+      memoryRuns = 0;
+    } else if (strcmp(argv[1], "--peer") == 0) {
+      memoryRuns = 0;
+      posix_spawn_file_actions_init(&toNull);
+      posix_spawn_file_actions_addopen(&toNull, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&toNull, 2, "/dev/null", O_WRONLY, 0);
+      peerActions = &toNull;
+    } else {
+      break;
+    }
   }
   if (argc < 5 || strcmp(argv[2], "--") != 0) {
-    fprintf(stderr, "usage: spawn_pair [--no-memory] RUNS -- COMMAND A... -- COMMAND B...\n");
+    fprintf(stderr,
+            "usage: spawn_pair [--no-memory] [--peer] RUNS -- COMMAND A... -- COMMAND B...\n");
     return 2;
   }
   const int runs = atoi(argv[1]);
@@ -127,7 +142,8 @@ int main(int argc, char** argv) {
     }
   }
   if (runs < 1 || commands[1] == NULL || commands[1][0] == NULL || commands[0][0] == NULL) {
-    fprintf(stderr, "usage: spawn_pair [--no-memory] RUNS -- COMMAND A... -- COMMAND B...\n");
+    fprintf(stderr,
+            "usage: spawn_pair [--no-memory] [--peer] RUNS -- COMMAND A... -- COMMAND B...\n");
     return 2;
   }
   prctl(PR_SET_CHILD_SUBREAPER, 1);

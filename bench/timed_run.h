@@ -38,6 +38,11 @@ static inline void ReapAll(void) {
   }
 }
 
+/* How a peer program is run (spawn_pair --peer): its output goes to
+ * /dev/null, and it may end with any status (a search that finds nothing
+ * ends with 1). Null for the programs of our own, which must end with 0. */
+static posix_spawn_file_actions_t* peerActions = NULL;
+
 /* Runs argv with `environment` until it ends, then collects what it left
  * running; its wall time, CPU time and (when maxrssKb is not null) ru_maxrss.
  * Answers -1, having said why under `driver`'s name, when it could not be
@@ -46,7 +51,7 @@ static inline int TimedRun(const char* driver, char** argv, char** environment,
                            long long* nanoseconds, long long* cpuNanoseconds, long long* maxrssKb) {
   pid_t child;
   const long long start = Now();
-  const int error = posix_spawn(&child, argv[0], NULL, NULL, argv, environment);
+  const int error = posix_spawn(&child, argv[0], peerActions, NULL, argv, environment);
   if (error != 0) {
     fprintf(stderr, "%s: cannot start %s: %s\n", driver, argv[0], strerror(error));
     return -1;
@@ -60,7 +65,7 @@ static inline int TimedRun(const char* driver, char** argv, char** environment,
   *cpuNanoseconds = Nanoseconds(usage.ru_utime) + Nanoseconds(usage.ru_stime);
   if (maxrssKb != NULL) *maxrssKb = usage.ru_maxrss;
   ReapAll();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && peerActions == NULL)) {
     fprintf(stderr, "%s: %s did not end with 0\n", driver, argv[0]);
     return -1;
   }

@@ -11,6 +11,8 @@ import json
 import math
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 BEGIN = "<!-- figures: begin (written by scripts/bench.sh) -->"
@@ -188,6 +190,18 @@ def end_to_end(results, out):
                % (MEMORY_TARGET, plain["ratio"]["hwm"],
                   verdict(plain["ratio"]["hwm"] <= MEMORY_TARGET)))
     out.append("")
+
+    if os.path.exists(os.path.join(results, "pinned.1.program")):
+        out.append("Pinned to one CPU and to two (`taskset`), %d pairs each:\n" % (runs // batches))
+        out.append("| pair | one CPU, paired × | two CPUs, paired × |")
+        out.append("|---|---:|---:|")
+        for name, label in (("program", "the program against the floor"),
+                            ("new-session", "the floor starting its program in a new session "
+                                            "(`min_launcher_new_session`) against the floor")):
+            ratios = [display_pair_figures(os.path.join(results, "pinned.%d.%s" % (cpus, name)))
+                      ["ratio"]["paired"] for cpus in (1, 2)]
+            out.append("| %s | %.3f | %.3f |" % (label, ratios[0], ratios[1]))
+        out.append("")
 
     # Libraries the run without boxes loaded, and calls into the converters.
     loaded = []
@@ -399,34 +413,155 @@ def profile_read(results, out):
 
 
 # --- The desktop cases (bench/desktop_bench.sh) ---
-DESKTOP_WALL_TARGET = 1.3
+# Targets of the window search, as paired ratios to the floor's wall time.
+FRAMED_FLOOR_TARGET = 1.2
+BARE_FLOOR_TARGET = 1.15
 DESKTOP_INSTRUCTION_TARGET = 3.0
-DESKTOP_CASES = [
-    ("bare", "200 top-level windows, no window manager"),
-    ("wm", "200 top-level windows framed by openbox"),
-    ("empty", "an empty display"),
-]
+PEERS = [("xdotool", "`xdotool search --name`"), ("wmctrl", "`wmctrl -l`")]
 
 
-def desktop(results, out):
+def desktop_case(name):
+    """(framed, windows, WM_NAME only) of a case name such as framed-200-wmname."""
+    parts = name.split("-")
+    return parts[0] == "framed", int(parts[1]), parts[-1] == "wmname"
+
+
+def desktop_label(name):
+    framed, windows, wm_name_only = desktop_case(name)
+    titles = "" if windows == 0 else (", WM_NAME only" if wm_name_only else ", toolkit titles")
+    return "%d windows%s" % (windows, titles)
+
+
+def requests_of(results, name):
+    figures = {}
+    path = os.path.join(results, "desktop.%s.requests" % name)
+    if os.path.exists(path):
+        for line in read(path).splitlines():
+            who, *fields = line.split()
+            figures[who] = {k: int(v) for k, v in (f.split("=") for f in fields)}
+    return figures
+
+
+def slope(points):
+    """Least-squares slope of (x, y) points."""
+    mean_x = sum(x for x, _ in points) / len(points)
+    mean_y = sum(y for _, y in points) / len(points)
+    return (sum((x - mean_x) * (y - mean_y) for x, y in points) /
+            sum((x - mean_x) ** 2 for x, _ in points))
+
+
+def desktop(results, out, docs):
     out.append("### Window search on a display (native, `NVKEYCTL_BOXES=none`)\n")
     skipped = os.path.join(results, "desktop.skipped")
     if os.path.exists(skipped):
         out.append("Not measured: " + read(skipped).strip() + ".\n")
         return
-    if not os.path.exists(os.path.join(results, "desktop.bare")):
+    cases_path = os.path.join(results, "desktop.cases")
+    if not os.path.exists(cases_path):
         return
+    cases = read(cases_path).split()
     runs = int(read(os.path.join(results, "desktop.runs")).strip())
-    out.append("| display | wall with it, median | wall without, median | × without | paired × | CPU × without | |")
-    out.append("|---|---:|---:|---:|---:|---:|---|")
-    for name, label in DESKTOP_CASES:
-        f = display_pair_figures(os.path.join(results, "desktop." + name))
-        a, b, r = f["a"], f["b"], f["ratio"]
-        target = verdict(r["paired"] <= DESKTOP_WALL_TARGET) if name != "empty" else ""
-        out.append("| %s | %.3f ms | %.3f ms | %.3f | %.3f | %.2f | %s |"
-                   % (label, a["median_ns"] / 1e6, b["median_ns"] / 1e6, r["time"], r["paired"],
-                      r["cpu"], target))
+    peer_runs = int(read(os.path.join(results, "desktop.peer-runs")).strip())
+    figures = {}
+    for name in cases:
+        figures[name] = {}
+        for part in ("floor", "nodisplay", "xdotool", "wmctrl", "cpu1", "cpu2"):
+            path = os.path.join(results, "desktop.%s.%s" % (name, part))
+            if os.path.exists(path):
+                figures[name][part] = display_pair_figures(path)
+    for framed in (False, True):
+        out.append("%s:\n" % ("Framed by openbox" if framed else "No window manager"))
+        out.append("| display | ours, median | floor, median | × floor | paired × | requests, ours / floor | "
+                   "round trips, ours / floor | × without a display | %s |"
+                   % " | ".join("%s × ours" % label for _, label in PEERS))
+        out.append("|---|---:|---:|---:|---:|---:|---:|---:|" + "---:|" * len(PEERS))
+        for name in cases:
+            if desktop_case(name)[0] != framed:
+                continue
+            f = figures[name]
+            a, b, r = f["floor"]["a"], f["floor"]["b"], f["floor"]["ratio"]
+            requests = requests_of(results, name)
+            ours, floor = requests.get("ours", {}), requests.get("floor", {})
+            peers = []
+            for peer, _ in PEERS:
+                if peer in f:
+                    peers.append("%.1f" % (f[peer]["b"]["median_ns"] / f[peer]["a"]["median_ns"]))
+                else:
+                    peers.append("–")
+            out.append("| %s | %.3f ms | %.3f ms | %.3f | %.3f | %s / %s | %s / %s | %.2f | %s |"
+                       % (desktop_label(name), a["median_ns"] / 1e6, b["median_ns"] / 1e6,
+                          r["time"], r["paired"], ours.get("requests", "?"),
+                          floor.get("requests", "?"), ours.get("rounds", "?"),
+                          floor.get("rounds", "?"), f["nodisplay"]["ratio"]["paired"],
+                          " | ".join(peers)))
+        out.append("")
+    out.append("`wmctrl -l` lists what a window manager lists, and without one ends at once "
+               "with an error: –. Requests and round trips: one run of each through "
+               "`bench/count_requests.py`, a proxy that counts the requests after the set-up, and "
+               "as round trips the times the client sent after the server had answered. The "
+               "floor, `bench/min_window_search.c`, libxcb %s: the atoms and the root's "
+               "children, the client list, then every title (`_NET_WM_NAME` and `WM_NAME` of each "
+               "listed client, else of each child of the root, with its children), each round "
+               "asked before any answer is read; it does not look for the windows a window "
+               "manager does not list, nor at what makes a window count."
+               % ("linked in" if read(os.path.join(results, "desktop.xcb-linking")).strip() == "static"
+                  else "loaded as a shared library (no `libxcb.a` here)"))
     out.append("")
+
+    # Cost per window: the slope of the median wall time over the counts of
+    # windows with toolkit titles.
+    out.append("Cost per window (the least-squares slope of the median wall time over 0, 50, 200 "
+               "and 1000 windows with toolkit titles):\n")
+    out.append("| | ours | floor | %s |" % " | ".join(label for _, label in PEERS))
+    out.append("|---|---:|---:|" + "---:|" * len(PEERS))
+    plot = {}
+    for framed in (False, True):
+        shapes = [n for n in cases if desktop_case(n)[0] == framed and not desktop_case(n)[2]]
+        series = {"ours": [], "floor": []}
+        for name in shapes:
+            windows = desktop_case(name)[1]
+            f = figures[name]
+            series["ours"].append((windows, f["floor"]["a"]["median_ns"] / 1e3))
+            series["floor"].append((windows, f["floor"]["b"]["median_ns"] / 1e3))
+            for peer, _ in PEERS:
+                if peer in f:
+                    series.setdefault(peer, []).append((windows, f[peer]["b"]["median_ns"] / 1e3))
+        plot[framed] = series
+        cells = []
+        for who in ["ours", "floor"] + [p for p, _ in PEERS]:
+            points = series.get(who, [])
+            cells.append("%.1f µs" % slope(points) if len(points) > 1 else "–")
+        out.append("| %s | %s |" % ("framed" if framed else "bare", " | ".join(cells)))
+    out.append("")
+    if docs:
+        picture = desktop_picture(results, plot, docs)
+        if picture:
+            out.append("![A run's wall time against the number of windows](%s)\n" % picture)
+
+    out.append("Targets (paired ratio to the floor):\n")
+    out.append("| target | figures | |")
+    out.append("|---|---|---|")
+    for framed, target in ((True, FRAMED_FLOOR_TARGET), (False, BARE_FLOOR_TARGET)):
+        chosen = [n for n in cases if desktop_case(n)[0] == framed and desktop_case(n)[1] in (200, 1000)]
+        ratios = [(n, figures[n]["floor"]["ratio"]["paired"]) for n in chosen]
+        out.append("| %s at most %.2f × the floor at 200 and 1000 windows | %s | %s |"
+                   % ("framed" if framed else "bare", target,
+                      "; ".join("%s: %.3f" % (desktop_label(n), v) for n, v in ratios),
+                      verdict(all(v <= target for _, v in ratios))))
+    out.append("")
+
+    pinned = [n for n in cases if "cpu1" in figures[n]]
+    if pinned:
+        out.append("Pinned (`taskset`), against the floor, paired:\n")
+        out.append("| display | one CPU | two CPUs |")
+        out.append("|---|---:|---:|")
+        for name in pinned:
+            f = figures[name]
+            out.append("| %s, %s | %.3f | %.3f |"
+                       % (desktop_label(name), "framed" if desktop_case(name)[0] else "bare",
+                          f["cpu1"]["ratio"]["paired"], f["cpu2"]["ratio"]["paired"]))
+        out.append("")
+
     floor = instruction_counts(results, "floor")[0]
     counts = instruction_counts(results, "desktop-empty")
     ratio = counts[0] / floor
@@ -449,13 +584,56 @@ def desktop(results, out):
                    % (format(found.get("desktop::X11Connection::Open", 0), ","),
                       format(found.get("desktop::X11Windows::Find", 0), ",")))
     out.append("")
-    out.append("How: three Xvfb displays started with `-noreset` (a server with no client left "
-               "would reset between runs, as a desktop's does not); `bench/make_windows.py` maps "
-               "%s windows titled as toolkits title theirs and waits until each is mapped (and "
-               "framed, under openbox). `bench/display_pair.c` runs `nvkeyctl '/i\"/bin/true\"'` "
-               "%d times with `DISPLAY` set and %d times without it, paired and interleaved; "
-               "the paired ratio is the median of each run's ratio to the run beside it."
-               % (read(os.path.join(results, "desktop.windows")).strip(), runs, runs))
+    out.append("How: each case an Xvfb display of its own, started with `-noreset` (a server with "
+               "no client left would reset between runs, as a desktop's does not) on a number "
+               "that has no lock file, no socket file and no abstract socket; "
+               "`bench/make_windows.py` maps the windows and waits until each is mapped (and "
+               "framed, under openbox). `spawn_pair` runs `nvkeyctl '/i\"/bin/true\"'` against "
+               "the floor %d times each, and against each peer %d times each, paired and "
+               "interleaved, all with `DISPLAY` set; `display_pair` runs it %d times with "
+               "`DISPLAY` and %d times without. The paired ratio is the median of each run's "
+               "ratio to the run beside it; a peer's figure is its median over ours."
+               % (runs, peer_runs, runs, runs))
+    out.append("")
+
+
+def desktop_picture(results, plot, docs):
+    """Draws the wall times against the windows with gnuplot; answers the
+    picture's path relative to the docs file, or None without gnuplot."""
+    if shutil.which("gnuplot") is None:
+        return None
+    name = "window-search.png"
+    data = os.path.join(results, "window-search.dat")
+    lines = []
+    index = []
+    for framed in (False, True):
+        for who, points in plot[framed].items():
+            index.append((framed, who))
+            lines.append("# %s %s" % ("framed" if framed else "bare", who))
+            lines.extend("%d %.1f" % (x, y / 1e3) for x, y in points)
+            lines.append("")
+            lines.append("")
+    with open(data, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+    titles = {"ours": "nvkeyctl", "floor": "floor (libxcb)", "xdotool": "xdotool search --name",
+              "wmctrl": "wmctrl -l"}
+    plots = []
+    for i, (framed, who) in enumerate(index):
+        plots.append("'%s' index %d with linespoints lw 2 pt %d%s title '%s, %s'"
+                     % (data, i, 7 if framed else 5, " dt 2" if who == "floor" else "",
+                        titles[who], "framed" if framed else "bare"))
+    script = "\n".join([
+        "set terminal pngcairo size 900,560 font 'sans,10'",
+        "set output '%s'" % os.path.join(os.path.dirname(os.path.abspath(docs)), name),
+        "set logscale y",
+        "set xlabel 'top-level windows'",
+        "set ylabel 'wall time of a run, median (ms)'",
+        "set key outside right",
+        "set grid",
+        "plot " + ", ".join(plots),
+    ])
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    return name
 
 
 FIRST_BOX_TARGET = 1.05
@@ -528,7 +706,7 @@ def main():
     out = [BEGIN, ""]
     machine(results, out)
     end_to_end(results, out)
-    desktop(results, out)
+    desktop(results, out, sys.argv[2] if len(sys.argv) > 2 else None)
     first_box(results, out)
     switch_parser(results, out)
     profile_read(results, out)

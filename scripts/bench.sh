@@ -11,9 +11,11 @@
 # BENCH_BUILD_DIR the Release tree (default build-bench)
 # BENCH_NO_DOCS=1 print the figures, leave docs/performance.md as it is
 # BENCH_DESKTOP_RUNS paired runs of each desktop case (default 200)
+# BENCH_PEER_RUNS paired runs of each desktop case against each peer (default 10)
 #
 # Needs: cmake, g++, libbenchmark-dev, libinih-dev, valgrind, ltrace, python3; for the
-# desktop cases xvfb and openbox (skipped, and said so, without them); for
+# desktop cases xvfb, openbox, xdotool, wmctrl and libxcb1-dev (skipped, and
+# said so, without them), and gnuplot for their picture; for
 # the Windows program under Wine, g++-mingw-w64-x86-64-posix and wine64 (the
 # Windows tree, build-windows or BENCH_WINDOWS_BUILD_DIR, is built when it is
 # not there).
@@ -28,7 +30,7 @@ runs=${BENCH_RUNS:-2000}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 missing=()
-for tool in cmake g++ pkg-config valgrind callgrind_annotate ltrace python3; do
+for tool in cmake g++ pkg-config valgrind callgrind_annotate ltrace python3 taskset; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -115,6 +117,17 @@ for batch in $(seq "$batches"); do
   # The floor against itself: how far the ratios stray when nothing differs.
   "${quiet[@]}" "$bench/spawn_pair" $((runs / batches)) -- "$bench/min_launcher" -- \
     "$bench/min_launcher" >"$results/pair.calibration.$batch"
+done
+
+# One CPU against two (taskset): the program against the floor, and the floor
+# that starts its program in a new session, as the program does, against the
+# floor.
+for cpus in 1 2; do
+  echo "bench: pinned to $cpus CPU(s)" >&2
+  "${quiet[@]}" taskset -c "0-$((cpus - 1))" "$bench/spawn_pair" --no-memory $((runs / batches)) -- \
+    "$program" '/i"/bin/true"' -- "$bench/min_launcher" >"$results/pinned.$cpus.program"
+  "${quiet[@]}" taskset -c "0-$((cpus - 1))" "$bench/spawn_pair" --no-memory $((runs / batches)) -- \
+    "$bench/min_launcher_new_session" -- "$bench/min_launcher" >"$results/pinned.$cpus.new-session"
 done
 
 # Where the resident memory is at the end of a run, by mapping: nine runs each.

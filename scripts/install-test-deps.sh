@@ -15,8 +15,9 @@ packages=(
   dpkg-dev lintian
   # Fuzzing, sanitizers and the format check.
   clang libclang-rt-14-dev valgrind clang-format
-  # The benchmarks (scripts/bench.sh): the peer INI parser and a call tracer.
-  libinih-dev ltrace
+  # The benchmarks (scripts/bench.sh): the peer INI parser, a call tracer, the
+  # window search's peers and the picture of its figures.
+  libinih-dev ltrace wmctrl x11-utils gnuplot-nox
 )
 # The 32-bit Windows program's tests run under 32-bit Wine, from the i386
 # architecture.

@@ -54,21 +54,24 @@ class LayoutTest(unittest.TestCase):
 
     def test_gui_headers_only_in_the_desktop_and_x11_folders(self):
         # The first-box benchmark's peer is a plain GTK program linked as
-        # usual, and its timer waits for the window through xcb: both stand
-        # outside the program, in the bench build only.
+        # usual, its timer waits for the window through xcb, and the window
+        # search's floor is an xcb client: they stand outside the program,
+        # in the bench build only.
         found = [(path, header) for path in sources(".")
                  if not path.startswith(("build", "platform/posix/desktop/", "platform/posix/x11/"))
-                 and path not in ("bench/min_dialog.c", "bench/box_pair.c")
+                 and path not in ("bench/min_dialog.c", "bench/box_pair.c",
+                                  "bench/min_window_search.c")
                  for header in includes(path) if GUI_HEADER.match(header)]
         self.assertEqual(found, [])
 
     def test_x_headers_only_for_xlibs_title_converter(self):
         # The window search speaks the X protocol itself: the X11 headers
         # give the types of Xlib's title converter, and xcb is the bench
-        # timer's alone.
+        # timer's and the search floor's alone.
         found = [(path, header) for path in sources(".")
                  if not path.startswith("build")
-                 and path not in ("platform/posix/x11/x11_library.h", "bench/box_pair.c")
+                 and path not in ("platform/posix/x11/x11_library.h", "bench/box_pair.c",
+                                  "bench/min_window_search.c")
                  for header in includes(path) if header.startswith(("X11/", "xcb/"))]
         self.assertEqual(found, [])
 
