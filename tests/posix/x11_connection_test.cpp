@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/posix/monotonic_clock.h"
 #include "platform/posix/x11/x11_requests.h"
 #include "tests/posix/x11_fake_server.h"
 
@@ -35,8 +36,7 @@ class X11ConnectionTest : public ::testing::Test {
   }
 
   X11Connection::Outcome Start(X11Connection& connection, int screen = 0) {
-    return connection.Start(client_, nullptr, screen,
-                            X11Connection::NowMilliseconds() + kShortWait);
+    return connection.Start(client_, nullptr, screen, posix::MonotonicMilliseconds() + kShortWait);
   }
 
   X11Connection::Sequence AskTree(X11Connection& connection) {
@@ -65,7 +65,7 @@ TEST_F(X11ConnectionTest, AScreenPastTheLastOrARefusalIsNoDisplay) {
   const std::string refusal = x11_fake::RefusedSetup("No protocol specified");
   ASSERT_EQ(write(ends[1], refusal.data(), refusal.size()), static_cast<ssize_t>(refusal.size()));
   X11Connection refused(kShortWait);
-  EXPECT_EQ(refused.Start(ends[0], nullptr, 0, X11Connection::NowMilliseconds() + kShortWait),
+  EXPECT_EQ(refused.Start(ends[0], nullptr, 0, posix::MonotonicMilliseconds() + kShortWait),
             X11Connection::Outcome::failed);
   close(ends[1]);
 }

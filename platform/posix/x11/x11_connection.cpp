@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <utility>
 
+#include "platform/posix/monotonic_clock.h"
 #include "platform/posix/x11/x11_bytes.h"
 #include "platform/posix/x11/x11_display_name.h"
 #include "platform/posix/x11/x11_requests.h"
@@ -33,18 +33,12 @@ constexpr std::uint64_t kMostOutstanding = 0x8000;
 
 void X11Connection::CloseSocket() { close(descriptor_); }
 
-long long X11Connection::NowMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 X11Connection::Sequence X11Connection::Widen(std::uint16_t received, Sequence last) {
   return last - static_cast<std::uint16_t>(static_cast<std::uint16_t>(last) - received);
 }
 
 X11Connection::Outcome X11Connection::Open(const char* name) {
-  const long long deadline = NowMilliseconds() + answerMilliseconds_;
+  const long long deadline = posix::MonotonicMilliseconds() + answerMilliseconds_;
   if (name == nullptr) return Outcome::failed;
   const std::optional<X11DisplayName> parsed = ParseX11DisplayName(name);
   if (!parsed) return Outcome::failed;
@@ -120,7 +114,7 @@ std::optional<std::string_view> X11Connection::Await(Sequence sequence) {
   if (entries_[index].state == State::noReply || entries_[index].state == State::taken) {
     return std::nullopt;
   }
-  const long long deadline = NowMilliseconds() + answerMilliseconds_;
+  const long long deadline = posix::MonotonicMilliseconds() + answerMilliseconds_;
   if (!out_.empty() && !WriteAll(deadline)) return std::nullopt;
   while (entries_[index].state == State::awaited) {
     if (!Receive(deadline)) return std::nullopt;
@@ -135,7 +129,7 @@ std::optional<std::string_view> X11Connection::Await(Sequence sequence) {
 
 bool X11Connection::Flush() {
   if (lost_) return false;
-  return out_.empty() || WriteAll(NowMilliseconds() + answerMilliseconds_);
+  return out_.empty() || WriteAll(posix::MonotonicMilliseconds() + answerMilliseconds_);
 }
 
 bool X11Connection::WriteAll(long long deadline) {
@@ -166,7 +160,7 @@ bool X11Connection::WriteAll(long long deadline) {
 int X11Connection::Wait(short events, long long deadline) {
   pollfd descriptor{descriptor_, events, 0};
   while (true) {
-    const long long left = deadline - NowMilliseconds();
+    const long long left = deadline - posix::MonotonicMilliseconds();
     if (left <= 0) {
       timedOut_ = true;
       Lose();

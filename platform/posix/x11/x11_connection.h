@@ -44,7 +44,8 @@ class X11Connection {
   // the call.
   Outcome Open(const char* name);
   // Makes the set-up over `descriptor`, a socket connected to a server,
-  // which the connection takes over; `deadline` is on NowMilliseconds' clock.
+  // which the connection takes over; `deadline` is on the monotonic clock
+  // (posix::MonotonicMilliseconds).
   Outcome Start(int descriptor, const X11Cookie* cookie, int screen, long long deadline);
 
   // The root window of the screen that the display name chose.
@@ -75,7 +76,6 @@ class X11Connection {
   // Writes the queued requests; false when the connection is lost.
   bool Flush();
 
-  static long long NowMilliseconds();
   // The full sequence number of a response's 16 bits, `last` being the full
   // number of the latest request sent (responses never come before their
   // requests).
