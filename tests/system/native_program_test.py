@@ -1057,6 +1057,23 @@ class WindowManagerTest(XServerTest):
         wait_for(lambda: self.x.wm_state(owner) == 1, "the window to be restored")
         wait_for(lambda: self.x.active_window() == owner, "the window to be active")
 
+    def test_a_window_the_window_manager_does_not_list_is_found(self):
+        # A window that the window manager neither frames nor lists, over a
+        # managed one: the search finds it as the child of the root's it is.
+        cover = self.window(utf8_title="a window under it")
+        wait_for(lambda: self.x.wm_state(cover) == 1, "the window to be managed")
+        unlisted = self.window(title=CAPTION_TEXT, override_redirect=True)
+        self.assertEqual(self.x.parent(unlisted), self.x.root)
+        self.x.raise_window(self.x.frame(cover))
+
+        self.box.run([], display=self.display_name)
+        self.assertEqual(self.box.events(), [
+            {"event": "beep", "type": 48},
+            {"event": "activate", "title": CAPTION_TEXT}] + EXIT)
+        stacking = self.x.stacking()
+        self.assertGreater(stacking.index(unlisted), stacking.index(self.x.frame(cover)),
+                           "the window was not brought forward")
+
     @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to click OK")
     def test_a_long_box_lies_inside_the_screen_with_its_ok_button_on_it(self):
         # Message 1049 quotes the whole installer command line: here about

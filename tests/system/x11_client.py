@@ -10,6 +10,7 @@ Atom = ctypes.c_ulong
 IS_UNMAPPED = 0
 ICONIC_STATE = 3
 PROP_MODE_REPLACE = 0
+CW_OVERRIDE_REDIRECT = 1 << 9
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -26,6 +27,19 @@ class XWindowAttributes(ctypes.Structure):
         ("all_event_masks", ctypes.c_long), ("your_event_mask", ctypes.c_long),
         ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
         ("screen", ctypes.c_void_p),
+    ]
+
+
+class XSetWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+        ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong),
+        ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+        ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+        ("event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int), ("colormap", ctypes.c_ulong),
+        ("cursor", ctypes.c_ulong),
     ]
 
 
@@ -53,6 +67,8 @@ def _library():
     x.XStoreName.argtypes = [ctypes.c_void_p, Window, ctypes.c_char_p]
     x.XSetTransientForHint.argtypes = [ctypes.c_void_p, Window, Window]
     x.XMapWindow.argtypes = [ctypes.c_void_p, Window]
+    x.XChangeWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.c_ulong,
+                                          ctypes.POINTER(XSetWindowAttributes)]
     x.XRaiseWindow.argtypes = [ctypes.c_void_p, Window]
     x.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
@@ -86,9 +102,16 @@ class Display:
     def sync(self):
         self.x.XSync(self.display, 0)
 
-    def create(self, title=None, utf8_title=None, size=(300, 200), mapped=True):
+    def create(self, title=None, utf8_title=None, size=(300, 200), mapped=True,
+               override_redirect=False):
+        """A child of the root's; with override_redirect, one that a window
+        manager neither frames nor lists."""
         window = self.x.XCreateSimpleWindow(self.display, self.root, 0, 0, size[0], size[1],
                                             0, 0, 0x808080)
+        if override_redirect:
+            attributes = XSetWindowAttributes(override_redirect=1)
+            self.x.XChangeWindowAttributes(self.display, window, CW_OVERRIDE_REDIRECT,
+                                           ctypes.byref(attributes))
         if title is not None:
             self.x.XStoreName(self.display, window, title.encode("latin-1"))
         if utf8_title is not None:

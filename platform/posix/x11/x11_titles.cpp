@@ -20,56 +20,75 @@ X11Windows::Sequence X11Windows::AskNetName(std::uint32_t window) {
 
 std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows,
                                             std::vector<TitleAsked> asked) {
-  // _NET_WM_NAME, asked already for the listed clients.
   std::sort(asked.begin(), asked.end(),
             [](const TitleAsked& a, const TitleAsked& b) { return a.window < b.window; });
-  std::vector<Sequence> netNames;
-  for (const TopLevel& window : windows) {
-    const auto early =
-        std::lower_bound(asked.begin(), asked.end(), window.id,
+  auto askWmName = [&](std::uint32_t window) {
+    return AskProperty(window, x11::kAtomWmName, x11::kAnyPropertyType, kWholeName);
+  };
+  // A window whose _NET_WM_NAME was not asked on the way has it and its
+  // WM_NAME asked now, together.
+  std::vector<Sequence> netNames(windows.size());
+  std::vector<Sequence> names(windows.size());
+  std::vector<bool> early(windows.size(), false);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const auto found =
+        std::lower_bound(asked.begin(), asked.end(), windows[i].id,
                          [](const TitleAsked& a, std::uint32_t id) { return a.window < id; });
-    if (early != asked.end() && early->window == window.id && early->sequence != 0) {
-      netNames.push_back(early->sequence);
-      early->sequence = 0;
+    if (found != asked.end() && found->window == windows[i].id && found->sequence != 0) {
+      netNames[i] = found->sequence;
+      found->sequence = 0;
+      early[i] = true;
     } else {
-      netNames.push_back(AskNetName(window.id));
+      netNames[i] = AskNetName(windows[i].id);
+      names[i] = askWmName(windows[i].id);
     }
   }
+  // The early answers, in by now (later answers of their round were read):
+  // WM_NAME is asked, in the same round as the titles above, where there is
+  // no _NET_WM_NAME.
   std::vector<std::string> titles(windows.size());
-  std::vector<std::size_t> unnamed;
+  std::vector<bool> named(windows.size(), false);
   for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (!early[i]) continue;
     x11::Property netName = PropertyAnswer(netNames[i]);
     if (netName.present && netName.format == 8) {
       titles[i] = std::move(netName.bytes);
+      named[i] = true;
     } else {
-      unnamed.push_back(i);
+      // Asked at once: the server answers it while the rest are read.
+      names[i] = askWmName(windows[i].id);
     }
   }
   // The early answers no top-level window took.
-  for (const TitleAsked& early : asked) {
-    if (early.sequence != 0) connection_.Await(early.sequence);
+  for (const TitleAsked& left : asked) {
+    if (left.sequence != 0) connection_.Await(left.sequence);
   }
-  // WM_NAME, where there is no _NET_WM_NAME.
-  std::vector<Sequence> names;
-  for (const std::size_t i : unnamed) {
-    names.push_back(
-        AskProperty(windows[i].id, x11::kAtomWmName, x11::kAnyPropertyType, kWholeName));
-  }
-  for (std::size_t n = 0; n < unnamed.size(); ++n) {
-    x11::Property name = PropertyAnswer(names[n]);
-    std::string& title = titles[unnamed[n]];
-    if (!name.present) {
-      title.clear();
-    } else if (name.format == 8 && name.type == x11::kAtomString && PlainText(name.bytes, true)) {
-      title = Latin1ToUtf8(reinterpret_cast<const unsigned char*>(name.bytes.data()),
-                           name.bytes.size());
-    } else if (name.format == 8 && name.type == atoms_.utf8String && PlainText(name.bytes, false)) {
-      title = std::move(name.bytes);
-    } else {
-      title = converter_.Convert(name.type, name.format, name.bytes.data(), name.items);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (!early[i]) {
+      x11::Property netName = PropertyAnswer(netNames[i]);
+      if (netName.present && netName.format == 8) {
+        titles[i] = std::move(netName.bytes);
+        named[i] = true;
+      }
     }
+    if (names[i] == 0) continue;
+    x11::Property name = PropertyAnswer(names[i]);
+    if (named[i]) continue;
+    titles[i] = TitleOfWmName(std::move(name));
   }
   return titles;
+}
+
+std::string X11Windows::TitleOfWmName(x11::Property name) {
+  if (!name.present) return {};
+  if (name.format == 8 && name.type == x11::kAtomString && PlainText(name.bytes, true)) {
+    return Latin1ToUtf8(reinterpret_cast<const unsigned char*>(name.bytes.data()),
+                        name.bytes.size());
+  }
+  if (name.format == 8 && name.type == atoms_.utf8String && PlainText(name.bytes, false)) {
+    return std::move(name.bytes);
+  }
+  return converter_.Convert(name.type, name.format, name.bytes.data(), name.items);
 }
 
 }  // namespace desktop

@@ -1,6 +1,7 @@
 // The top-level windows of the display: the root's children, the clients a
-// window manager lists and the frames that hold them, the frames it does not
-// list looked into level by level, and what each found window is.
+// window manager lists and the frames that hold them, or, where no window
+// manager lists its clients, the root's children looked into level by level
+// for the clients they frame; and what each found window is.
 #include <algorithm>
 #include <utility>
 
@@ -67,16 +68,14 @@ std::vector<std::uint32_t> X11Windows::FramedClients(const std::vector<std::uint
 }
 
 std::vector<X11TreeNode> X11Windows::WalkFrames(const std::vector<std::uint32_t>& rootChildren,
-                                                const std::vector<std::uint32_t>& framed,
                                                 std::vector<TitleAsked>* titles,
                                                 std::vector<bool>* stateAsked) {
   const std::size_t rootCount = rootChildren.size();
-  // The children of every other child of the root's, and its title: it is
-  // the top-level window itself unless a window with WM_STATE is found
-  // below it.
+  // The children of every child of the root's, and its title: it is the
+  // top-level window itself unless a window with WM_STATE is found below
+  // it.
   std::vector<Sequence> treesAsked(rootCount);
   for (std::size_t i = 0; i < rootCount; ++i) {
-    if (framed[i] != 0) continue;
     treesAsked[i] = AskTree(rootChildren[i]);
     if (titles != nullptr) titles->push_back({rootChildren[i], AskNetName(rootChildren[i])});
   }
@@ -85,16 +84,16 @@ std::vector<X11TreeNode> X11Windows::WalkFrames(const std::vector<std::uint32_t>
     if (treesAsked[i] != 0) TreeAnswer(treesAsked[i], &trees[i]);
   }
 
-  // WM_STATE of any other child of the root's that holds windows: without
-  // it, it is looked into. A child that holds none is itself the top-level
-  // window, whose WM_STATE is asked only if its title is wanted.
+  // WM_STATE of any child of the root's that holds windows: without it, it
+  // is looked into. A child that holds none is itself the top-level window,
+  // whose WM_STATE is asked only if its title is wanted.
   std::vector<X11TreeNode> nodes;
   for (std::size_t i = 0; i < rootCount; ++i) {
-    nodes.push_back(X11TreeNode{rootChildren[i], kFrameSearchDepth, false, 0, {}, framed[i]});
+    nodes.push_back(X11TreeNode{rootChildren[i], kFrameSearchDepth, false, 0, {}, 0});
   }
   std::vector<Sequence> statesAsked(rootCount);
   for (std::size_t i = 0; i < rootCount; ++i) {
-    if (framed[i] != 0 || trees[i].children.empty()) continue;
+    if (trees[i].children.empty()) continue;
     statesAsked[i] = AskProperty(nodes[i].id, atoms_.wmState, atoms_.wmState, 0);
   }
   stateAsked->assign(rootCount, false);
@@ -145,12 +144,23 @@ std::vector<X11TopLevel> X11Windows::TopLevelWindows(std::vector<TitleAsked>* ti
   x11::Tree rootTree;
   bool clientListed = false;
   if (!RootChildren(&rootTree, &clientListed)) return {};
-  const std::vector<std::uint32_t> framed =
-      clientListed ? FramedClients(rootTree.children, titles)
-                   : std::vector<std::uint32_t>(rootTree.children.size(), 0);
-  std::vector<bool> stateAsked;
-  const std::vector<X11TreeNode> nodes = WalkFrames(rootTree.children, framed, titles, &stateAsked);
-  return ClassifyTopLevels(nodes, rootTree.children.size(), stateAsked);
+  const std::size_t rootCount = rootTree.children.size();
+  if (!clientListed) {
+    std::vector<bool> stateAsked;
+    const std::vector<X11TreeNode> nodes = WalkFrames(rootTree.children, titles, &stateAsked);
+    return ClassifyTopLevels(nodes, rootCount, stateAsked);
+  }
+  // A window manager that lists its clients lists every window it frames:
+  // a child of the root's that frames no listed client (the window
+  // manager's own, a window it does not manage) is itself the top-level
+  // window, whatever it holds, and is not looked into. Its title is asked
+  // with the titles.
+  const std::vector<std::uint32_t> framed = FramedClients(rootTree.children, titles);
+  std::vector<X11TreeNode> nodes;
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    nodes.push_back(X11TreeNode{rootTree.children[i], 0, false, 0, {}, framed[i]});
+  }
+  return ClassifyTopLevels(nodes, rootCount, std::vector<bool>(rootCount, false));
 }
 
 }  // namespace desktop

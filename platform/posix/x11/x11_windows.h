@@ -3,8 +3,9 @@
 //
 // A top-level window is a child of the root window, or, under a window
 // manager, the client window that a frame holds: one of the clients the
-// window manager lists, else the one with WM_STATE found below the frame;
-// withdrawn windows (unmapped, without WM_STATE) do not count. Its title is
+// window manager lists, or, under one that lists none, the one with
+// WM_STATE found below the frame; withdrawn windows (unmapped, without
+// WM_STATE) do not count. Its title is
 // _NET_WM_NAME (UTF-8), else WM_NAME. A window can vanish at any
 // moment: a request about it then has no answer, and counts as none.
 //
@@ -147,19 +148,21 @@ class X11Windows {
   // listed there.
   std::vector<TopLevel> TopLevelWindows(std::vector<TitleAsked>* titles);
   // Its steps: the root's children (false when there are none) and whether
-  // a window manager lists its clients; the listed client each child of the
-  // root's frames, or 0; the tree below the children that frame no listed
-  // client, walked down to the windows with WM_STATE.
+  // a window manager lists its clients; under one that does, the listed
+  // client each child of the root's frames, or 0; under none that does, the
+  // tree below the root's children, walked down to the windows with
+  // WM_STATE.
   bool RootChildren(x11::Tree* rootTree, bool* clientListed);
   std::vector<std::uint32_t> FramedClients(const std::vector<std::uint32_t>& rootChildren,
                                            std::vector<TitleAsked>* titles);
   std::vector<X11TreeNode> WalkFrames(const std::vector<std::uint32_t>& rootChildren,
-                                      const std::vector<std::uint32_t>& framed,
                                       std::vector<TitleAsked>* titles,
                                       std::vector<bool>* stateAsked);
   Sequence AskNetName(std::uint32_t window);
   std::vector<std::string> Titles(const std::vector<TopLevel>& windows,
                                   std::vector<TitleAsked> asked);
+  // The title that a WM_NAME reads as, in its encoding.
+  std::string TitleOfWmName(x11::Property name);
   bool Counts(const TopLevel& window);
   Id TopLevelAncestor(Id window);
   bool WindowManagerRuns();
