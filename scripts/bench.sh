@@ -10,6 +10,7 @@
 # BENCH_RUNS      paired runs for wall time and memory (default 2000)
 # BENCH_BUILD_DIR the Release tree (default build-bench)
 # BENCH_NO_DOCS=1 print the figures, leave docs/performance.md as it is
+# BENCH_JOBS      parallel build jobs (default: the number of CPUs)
 # BENCH_DESKTOP_RUNS paired runs of each desktop case (default 200)
 # BENCH_PEER_RUNS paired runs of each desktop case against each peer (default 10)
 #
@@ -27,7 +28,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD_DIR:-build-bench}
 runs=${BENCH_RUNS:-2000}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${BENCH_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 missing=()
 for tool in cmake g++ pkg-config valgrind callgrind_annotate ltrace python3 taskset; do
