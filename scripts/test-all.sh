@@ -34,6 +34,11 @@ try_deb() {
   "${dpkg[@]}" -i "$deb"
   local program=$scratch/root/usr/bin/nvkeyctl
   test "$("$program" --version)" = "nvkeyctl $version"
+  # The program is stripped: no symbol table.
+  if readelf -S "$program" | grep -q '\.symtab'; then
+    echo "$deb: the program is not stripped" >&2
+    return 1
+  fi
   # The README's example.
   NVKEYCTL_BOXES=tty NVKEYCTL_TRANSCRIPT="$scratch/transcript" "$program" /z \
     '/i"/bin/echo installer started"' </dev/null
