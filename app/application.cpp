@@ -6,8 +6,8 @@
 #include "app/instance_guard.h"
 #include "app/message_reporter.h"
 #include "app/processor.h"
-#include "framework/exceptions.h"
 #include "framework/resource_text.h"
+#include "memory/exceptions.h"
 #include "res/string_ids.h"
 
 namespace {

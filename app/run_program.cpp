@@ -1,12 +1,12 @@
-#include "app/run_program.h"
-
+// The program's side of the entry (platform/program_entry.h).
 #include <new>
 
 #include "app/application.h"
 #include "app/fatal_texts.h"
 #include "app/message_reporter.h"
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/automation.h"
+#include "platform/program_entry.h"
 
 namespace {
 // A failure the run's own frame did not see (the start-up before it, or the
@@ -20,6 +20,10 @@ void ReportFailure(std::int16_t kind) {
   }
 }
 }  // namespace
+
+const char* EarlyFailureText(bool outOfMemory) {
+  return FatalText(outOfMemory ? fatal_kind::kOutOfMemory : fatal_kind::kInternalError);
+}
 
 int RunProgram(SystemPlatform& system) {
   AutomatedPlatform platform(system);

@@ -1,7 +1,7 @@
 #include "util/path_helper.h"
 
 #include "cp932/cp932.h"
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/platform.h"
 
 // Splitting and composing work on byte indexes of 32 bits of their own: they
