@@ -2,9 +2,9 @@
 #include <new>
 
 #include "app/application.h"
+#include "app/exception_frame.h"
 #include "app/fatal_texts.h"
 #include "app/message_reporter.h"
-#include "memory/exceptions.h"
 #include "platform/automation.h"
 #include "platform/program_entry.h"
 
@@ -30,14 +30,8 @@ int RunProgram(SystemPlatform& system) {
   InstallPlatform(&platform);
   TheApplication();  // the statically constructed application object
   int code = 0;
-  try {
-    code = RunApplication();
-  } catch (CMemoryException&) {
-    ReportFailure(fatal_kind::kOutOfMemory);
-  } catch (std::bad_alloc&) {
-    ReportFailure(fatal_kind::kOutOfMemory);
-  } catch (CException&) {
-    ReportFailure(fatal_kind::kInternalError);
+  if (const auto failure = FatalKindOfRun([&] { code = RunApplication(); })) {
+    ReportFailure(*failure);
   }
   try {
     platform.RecordExit(code);
