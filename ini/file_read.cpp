@@ -58,7 +58,7 @@ ReadResult ReadWhole(const std::string& path, FileBytes& bytes, Ownership* owner
   }
   bytes.data_ = std::move(buffer);
   bytes.size_ = filled;
-  if (ownership != nullptr) *ownership = {info.st_mode, info.st_uid, info.st_gid};
+  if (ownership != nullptr) *ownership = {info.st_mode & 07777u, info.st_uid, info.st_gid};
   return ReadResult::kRead;
 }
 
