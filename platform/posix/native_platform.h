@@ -15,16 +15,16 @@
 #include "platform/platform_operations.h"
 #include "platform/posix/codeset.h"
 #include "platform/posix/desktop/box_process.h"
-#include "platform/posix/x11/x11_windows.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/x11/x11_windows.h"
 #include "platform/system_platform.h"
 
 class PosixPlatform : public SystemPlatform {
  public:
   // Takes the command line, the program's own path and the instance lock.
   // The locale is set from the environment only when a text that is not
-  // ASCII first needs converting (the window search sets it before Xlib
-  // converts a title; the box helper's toolkit sets its own).
+  // ASCII first needs converting (the box helper's toolkit sets its own;
+  // the window search reads titles without it).
   PosixPlatform(int argc, char** argv);
   ~PosixPlatform() override;
 

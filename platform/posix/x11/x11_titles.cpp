@@ -1,5 +1,6 @@
 // The titles of the top-level windows: _NET_WM_NAME, else WM_NAME read in
-// its encoding.
+// its encoding, by the program's own code (no second connection, no
+// locale).
 #include <algorithm>
 #include <utility>
 
@@ -9,13 +10,15 @@
 namespace desktop {
 namespace {
 
-constexpr std::uint32_t kWholeProperty = 1U << 20;  // in 32-bit units
-constexpr std::uint32_t kWholeName = 1000000;       // as much of WM_NAME as Xlib reads
+// As much of a title as is read, in 32-bit units: 64 KiB, far beyond any
+// title the program looks for (string-table texts). A longer title is
+// none of them, and is not read whole.
+constexpr std::uint32_t kTitleUnits = 1U << 14;
 
 }  // namespace
 
 X11Windows::Sequence X11Windows::AskNetName(std::uint32_t window) {
-  return AskProperty(window, atoms_.netWmName, atoms_.utf8String, kWholeProperty);
+  return AskProperty(window, atoms_.netWmName, atoms_.utf8String, kTitleUnits);
 }
 
 std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows,
@@ -40,7 +43,7 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
   for (std::size_t i = 0; i < windows.size(); ++i) {
     x11::Property netName = PropertyAnswer(netNames[i]);
     if (netName.present && netName.format == 8) {
-      titles[i] = std::move(netName.bytes);
+      if (netName.whole) titles[i] = std::move(netName.bytes);
     } else {
       unnamed.push_back(i);
     }
@@ -53,20 +56,21 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
   std::vector<Sequence> names;
   for (const std::size_t i : unnamed) {
     names.push_back(
-        AskProperty(windows[i].id, x11::kAtomWmName, x11::kAnyPropertyType, kWholeName));
+        AskProperty(windows[i].id, x11::kAtomWmName, x11::kAnyPropertyType, kTitleUnits));
   }
   for (std::size_t n = 0; n < unnamed.size(); ++n) {
     x11::Property name = PropertyAnswer(names[n]);
     std::string& title = titles[unnamed[n]];
-    if (!name.present) {
+    if (!name.present || name.format != 8 || !name.whole) {
       title.clear();
-    } else if (name.format == 8 && name.type == x11::kAtomString && PlainText(name.bytes, true)) {
-      title = Latin1ToUtf8(reinterpret_cast<const unsigned char*>(name.bytes.data()),
-                           name.bytes.size());
-    } else if (name.format == 8 && name.type == atoms_.utf8String && PlainText(name.bytes, false)) {
+    } else if (name.type == x11::kAtomString) {
+      title = TitleToUtf8(TitleEncoding::latin1, name.bytes);
+    } else if (name.type == atoms_.utf8String) {
       title = std::move(name.bytes);
+    } else if (name.type == atoms_.compoundText) {
+      title = TitleToUtf8(TitleEncoding::compoundText, name.bytes);
     } else {
-      title = converter_.Convert(name.type, name.format, name.bytes.data(), name.items);
+      title.clear();  // an encoding no title of the program's is in
     }
   }
   return titles;

@@ -26,7 +26,6 @@
 
 #include "platform/posix/x11/x11_connection.h"
 #include "platform/posix/x11/x11_requests.h"
-#include "platform/posix/x11/x11_title_converter.h"
 #include "platform/posix/x11/x11_window_tree.h"
 
 namespace desktop {
@@ -79,6 +78,7 @@ class X11Windows {
     std::uint32_t wmState = 0;
     std::uint32_t netWmName = 0;
     std::uint32_t utf8String = 0;
+    std::uint32_t compoundText = 0;
     std::uint32_t clientList = 0;
     std::uint32_t supportingWmCheck = 0;
     std::uint32_t activeWindow = 0;
@@ -94,6 +94,7 @@ class X11Windows {
       {"WM_STATE", &Atoms::wmState},
       {"_NET_WM_NAME", &Atoms::netWmName},
       {"UTF8_STRING", &Atoms::utf8String},
+      {"COMPOUND_TEXT", &Atoms::compoundText},
       {"_NET_CLIENT_LIST", &Atoms::clientList},
   };
   static constexpr AtomName kActivationAtoms[] = {
@@ -179,7 +180,6 @@ class X11Windows {
   bool opened_ = false;
   bool silent_ = false;
   Snapshot snapshot_;
-  X11TitleConverter converter_;
 };
 
 }  // namespace desktop

@@ -1,0 +1,45 @@
+// The window search and activation against a scripted X server: what a real
+// server rarely does (windows that vanish, hostile or slow answers) and what
+// a test cannot see on one (the requests sent).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/posix/x11/x11_windows.h"
+#include "tests/posix/x11_scripted_server.h"
+
+namespace {
+
+using x11_fake::ScriptedServer;
+
+// NORVELLA セットアップ in UTF-8, and in compound text as Xlib writes it in
+// a Japanese locale (JIS X 0208 on the right half).
+const std::string kTitle =
+    "NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97";
+const std::string kCompoundTitle =
+    "NORVELLA \x1B$)B\xA5\xBB\xA5\xC3\xA5\xC8\xA5\xA2\xA5\xC3\xA5\xD7";
+
+class X11SearchTest : public ::testing::Test {
+ protected:
+  void TearDown() override { server_.Stop(); }
+
+  ScriptedServer server_;
+};
+
+TEST_F(X11SearchTest, ACompoundTextTitleIsReadOnTheOneConnection) {
+  server_.AddWindow(0x400001, ScriptedServer::kRoot);
+  server_.SetProperty(0x400001, "WM_NAME", "COMPOUND_TEXT", kCompoundTitle);
+  // A window that closed between the listing and the questions about it.
+  server_.AddWindow(0x400002, ScriptedServer::kRoot);
+  server_.Vanish(0x400002);
+  ASSERT_TRUE(server_.Start());
+
+  desktop::X11Windows windows;
+  EXPECT_EQ(windows.Find(kTitle), 0x400001u);
+  EXPECT_TRUE(windows.Available());
+  server_.Stop();
+  EXPECT_EQ(server_.Connections(), 1);
+}
+
+}  // namespace
