@@ -42,4 +42,19 @@ TEST_F(X11SearchTest, ACompoundTextTitleIsReadOnTheOneConnection) {
   EXPECT_EQ(server_.Connections(), 1);
 }
 
+TEST_F(X11SearchTest, AParentLoopThatNeverReachesTheRootIsNotClimbedForEver) {
+  // 0x400001's parent is 0x400002, whose parent is 0x400001 again.
+  server_.AddWindow(0x400001, 0x400002);
+  server_.AddWindow(0x400002, 0x400001);
+  ASSERT_TRUE(server_.Start());
+
+  desktop::X11Windows windows;
+  windows.BringToTop(0x400001);
+  EXPECT_TRUE(windows.Available());
+  server_.Stop();
+  // The window itself is raised, and the climb stopped.
+  EXPECT_EQ(server_.Count(12), 1u);    // ConfigureWindow
+  EXPECT_LT(server_.Count(15), 100u);  // QueryTree
+}
+
 }  // namespace

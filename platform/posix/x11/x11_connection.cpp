@@ -25,6 +25,13 @@ constexpr unsigned kError = 0;
 constexpr unsigned kReply = 1;
 constexpr unsigned kGenericEvent = 35;
 constexpr std::size_t kReadChunk = 16384;
+// The longest response the program can use: a property of 2^20 32-bit
+// units (the most any request asks), with its header. A server that claims
+// a longer one is not a display to wait for.
+constexpr std::size_t kLongestResponse = kResponseSize + (std::size_t{4} << 20);
+// The most replies held at once, not yet taken: far beyond the titles and
+// trees of any desktop.
+constexpr std::size_t kMostHeld = std::size_t{64} << 20;
 // Responses carry 16 bits of the sequence number: no more requests than
 // this may be outstanding before the connection waits for the server.
 constexpr std::uint64_t kMostOutstanding = 0x8000;
@@ -187,12 +194,14 @@ int X11Connection::ReadOnce() {
       in_.erase(0, inStart_);  // what was filed already
       inStart_ = 0;
     }
-    char chunk[kReadChunk];
-    const ssize_t got = recv(descriptor_, chunk, sizeof chunk, 0);
+    // Read straight into the buffer's end: no chunk on the stack.
+    const std::size_t had = in_.size();
+    in_.resize(had + kReadChunk);
+    const ssize_t got = recv(descriptor_, in_.data() + had, kReadChunk, 0);
+    in_.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
     if (got > 0) {
-      in_.append(chunk, static_cast<std::size_t>(got));
       if (setUp_) File();
-      return 1;
+      return lost_ ? -1 : 1;
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
@@ -220,6 +229,10 @@ void X11Connection::File() {
     const std::size_t size = type == kReply || type == kGenericEvent
                                  ? kResponseSize + 4 * std::size_t{Get32(response, 4)}
                                  : kResponseSize;
+    if (size > kLongestResponse || replies_.size() + size > kMostHeld) {
+      Lose();
+      return;
+    }
     if (response.size() < size) break;
     if (type == kReply || type == kError) {
       const Sequence sequence = Widen(static_cast<std::uint16_t>(Get16(response, 2)), sent_);
