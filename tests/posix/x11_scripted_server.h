@@ -101,6 +101,12 @@ class ScriptedServer {
       }
     }
     if (listener_ < 0) return false;
+    stopping_ = false;
+    connections_ = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      requests_.clear();
+    }
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("XAUTHORITY", "/nonexistent/Xauthority", 1);
     thread_ = std::thread([this] { Serve(); });

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/posix/wait_budget.h"
 #include "platform/posix/x11/x11_windows.h"
 #include "tests/posix/x11_scripted_server.h"
 
@@ -55,6 +56,37 @@ TEST_F(X11SearchTest, AParentLoopThatNeverReachesTheRootIsNotClimbedForEver) {
   // The window itself is raised, and the climb stopped.
   EXPECT_EQ(server_.Count(12), 1u);    // ConfigureWindow
   EXPECT_LT(server_.Count(15), 100u);  // QueryTree
+}
+
+TEST_F(X11SearchTest, ADisplayThatAnswersEachRoundSlowlyIsGivenUpWhenTheBudgetIsSpent) {
+  // A client three frames down: a search of some ten rounds, each answered
+  // in well under the answer time.
+  server_.AddWindow(0x400001, ScriptedServer::kRoot);
+  server_.AddWindow(0x400002, 0x400001);
+  server_.AddWindow(0x400003, 0x400002);
+  server_.AddWindow(0x400004, 0x400003);
+  server_.SetProperty(0x400004, "WM_STATE", "WM_STATE", x11_fake::Items32({1, 0}), 32);
+  server_.SetProperty(0x400004, "WM_NAME", "STRING", "NVKeyCtl");
+  server_.DelayReplies(std::chrono::milliseconds(200));
+  ASSERT_TRUE(server_.Start());
+
+  // Unbounded in all, it is found.
+  {
+    desktop::X11Windows windows;
+    EXPECT_EQ(windows.Find("NVKeyCtl"), 0x400004u);
+  }
+  server_.Stop();
+  ASSERT_TRUE(server_.Start());
+  // With 0.6 s in all, the search ends without it, and the display is
+  // not asked again.
+  posix::WaitBudget budget(600);
+  desktop::X11Windows windows(desktop::X11Connection::kAnswerMilliseconds, &budget);
+  EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
+  EXPECT_TRUE(budget.Spent());
+  EXPECT_FALSE(windows.Available());
+  EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
+  server_.Stop();
+  EXPECT_GT(server_.Count(15), 1u);  // it was walking the tree
 }
 
 }  // namespace

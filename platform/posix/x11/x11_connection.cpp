@@ -44,12 +44,20 @@ X11Connection::Sequence X11Connection::Widen(std::uint16_t received, Sequence la
   return last - static_cast<std::uint16_t>(static_cast<std::uint16_t>(last) - received);
 }
 
+long long X11Connection::AnswerDeadline() const {
+  const long long now = posix::MonotonicMilliseconds();
+  const long long deadline = now + answerMilliseconds_;
+  return budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
+}
+
 X11Connection::Outcome X11Connection::Open(const char* name) {
-  const long long deadline = posix::MonotonicMilliseconds() + answerMilliseconds_;
+  const long long start = posix::MonotonicMilliseconds();
+  const long long deadline = AnswerDeadline();
   if (name == nullptr) return Outcome::failed;
   const std::optional<X11DisplayName> parsed = ParseX11DisplayName(name);
   if (!parsed) return Outcome::failed;
   const X11Socket socket = ConnectX11Socket(*parsed, deadline);
+  if (budget_ != nullptr) budget_->SpendSince(start);
   if (socket.outcome == X11Socket::Outcome::slow) return Outcome::silent;
   if (socket.outcome == X11Socket::Outcome::failed) return Outcome::failed;
   descriptor_ = socket.descriptor;  // closed with the connection from here on
@@ -121,7 +129,7 @@ std::optional<std::string_view> X11Connection::Await(Sequence sequence) {
   if (entries_[index].state == State::noReply || entries_[index].state == State::taken) {
     return std::nullopt;
   }
-  const long long deadline = posix::MonotonicMilliseconds() + answerMilliseconds_;
+  const long long deadline = AnswerDeadline();
   if (!out_.empty() && !WriteAll(deadline)) return std::nullopt;
   while (entries_[index].state == State::awaited) {
     if (!Receive(deadline)) return std::nullopt;
@@ -136,7 +144,7 @@ std::optional<std::string_view> X11Connection::Await(Sequence sequence) {
 
 bool X11Connection::Flush() {
   if (lost_) return false;
-  return out_.empty() || WriteAll(posix::MonotonicMilliseconds() + answerMilliseconds_);
+  return out_.empty() || WriteAll(AnswerDeadline());
 }
 
 bool X11Connection::WriteAll(long long deadline) {
@@ -167,13 +175,15 @@ bool X11Connection::WriteAll(long long deadline) {
 int X11Connection::Wait(short events, long long deadline) {
   pollfd descriptor{descriptor_, events, 0};
   while (true) {
-    const long long left = deadline - posix::MonotonicMilliseconds();
-    if (left <= 0) {
+    const long long now = posix::MonotonicMilliseconds();
+    const long long end = budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
+    if (end <= now) {
       timedOut_ = true;
       Lose();
       return -1;
     }
-    const int ready = poll(&descriptor, 1, static_cast<int>(left));
+    const int ready = poll(&descriptor, 1, static_cast<int>(end - now));
+    if (budget_ != nullptr) budget_->SpendSince(now);
     if (ready > 0) {
       // A hang-up or an error is met by the read or write that follows.
       return (descriptor.revents & (POLLHUP | POLLERR)) != 0 ? events : descriptor.revents;

@@ -38,9 +38,12 @@ class X11Windows {
  public:
   using Id = std::uint64_t;
 
-  // `answerMilliseconds` bounds the set-up and every later wait for an answer.
-  explicit X11Windows(int answerMilliseconds = X11Connection::kAnswerMilliseconds)
-      : connection_(answerMilliseconds) {}
+  // `answerMilliseconds` bounds the set-up and every later wait for an
+  // answer; `budget`, when given, all of them together: once it is spent,
+  // the display is lost for the run.
+  explicit X11Windows(int answerMilliseconds = X11Connection::kAnswerMilliseconds,
+                      posix::WaitBudget* budget = nullptr)
+      : connection_(answerMilliseconds, budget) {}
   X11Windows(const X11Windows&) = delete;
   X11Windows& operator=(const X11Windows&) = delete;
 
