@@ -4,6 +4,7 @@
 #include "app/fatal_texts.h"
 #include "app/run_program.h"
 #include "platform/posix/desktop/box_process.h"
+#include "platform/posix/exception_room.h"
 #include "platform/posix/information_request.h"
 #include "platform/posix/memory_report.h"
 #include "platform/posix/native_platform.h"
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
   }
   posix::PrepareStandardStreams();
   if (posix::AnswerInformationRequest(argc, argv)) return 0;
+  if (!posix::KeepRoomForOutOfMemory()) {
+    posix::ReportEarlyFailure(fatal_kind::kOutOfMemory);
+    return 0;
+  }
   try {
     PosixPlatform system(argc, argv);
     return RunProgram(system);

@@ -401,6 +401,30 @@ class UnattendedRunTest(unittest.TestCase):
         self.assertEqual(ignored & ~GLIBC_INTERNAL_SIGNALS, 0, state["SigIgn"])
         self.assertEqual(int(state["SigBlk"], 16), 0)
 
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "a sanitizer's shadow memory needs no limit")
+    def test_any_address_space_limit_ends_the_run_with_its_end_line(self):
+        # From limits the loader cannot start the program under, up past
+        # those a whole run fits in: each run either never starts or ends
+        # with exit code 0 and its end line (a memory fatal box, or the run).
+        import resource
+        ended = 0
+        for kilobytes in range(1024, 16384, 8):
+            def limit(size=kilobytes * 1024):
+                resource.setrlimit(resource.RLIMIT_AS, (size, size))
+            self.box.clear_transcript()
+            completed = subprocess.run([PROGRAM], cwd=self.box.path("work"),
+                                       env=self.box.environment(), stdin=subprocess.DEVNULL,
+                                       capture_output=True, timeout=WAIT_SECONDS,
+                                       preexec_fn=limit)
+            if completed.returncode == 127 and not self.box.events():
+                continue  # the loader could not map the program or its libraries
+            self.assertEqual(completed.returncode, 0, (kilobytes, completed.stderr))
+            self.assertEqual(self.box.events()[-1:], EXIT, kilobytes)
+            ended += 1
+            if ended == 40:
+                break
+        self.assertEqual(ended, 40)
+
     def test_a_transcript_fifo_that_takes_no_line_never_holds_the_run(self):
         fifo = self.box.path("transcript.fifo")
         os.mkfifo(fifo)
