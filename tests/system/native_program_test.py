@@ -401,6 +401,24 @@ class UnattendedRunTest(unittest.TestCase):
         self.assertEqual(ignored & ~GLIBC_INTERNAL_SIGNALS, 0, state["SigIgn"])
         self.assertEqual(int(state["SigBlk"], 16), 0)
 
+    def test_no_variable_or_inherited_socket_makes_a_run_a_box_helper(self):
+        import socket
+        ours, theirs = socket.socketpair()
+        try:
+            # The socket as descriptor 3, the variable naming it.
+            completed = subprocess.run(
+                ["/bin/sh", "-c", f'exec "$0" 3<&{theirs.fileno()}', PROGRAM],
+                cwd=self.box.path("work"), pass_fds=[theirs.fileno()],
+                env=self.box.environment(NVKEYCTL_BOX_HELPER_SOCKET="3"),
+                stdin=subprocess.DEVNULL, capture_output=True, timeout=FIFO_RUN_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.fail("the run waits as a box helper")
+        finally:
+            ours.close()
+            theirs.close()
+        self.assertEqual(completed.returncode, 0)
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+
     @unittest.skipIf("ASAN_OPTIONS" in os.environ, "a sanitizer's shadow memory needs no limit")
     def test_any_address_space_limit_ends_the_run_with_its_end_line(self):
         # From limits the loader cannot start the program under, up past

@@ -1,8 +1,10 @@
 #include "platform/posix/desktop/box_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix/desktop/gtk_message_box.h"
+#include "platform/posix/monotonic_clock.h"
 
 extern char** environ;
 
@@ -23,6 +26,9 @@ namespace {
 
 constexpr int kHelperDescriptor = 3;
 constexpr std::uint32_t kLongestText = 1U << 20;
+// A helper whose toolkit has not reached the display in this time counts
+// as no display; an answer that is not a closed box comes in it too.
+constexpr int kAnswerMilliseconds = 2000;
 
 // The first byte to the helper: how to reach the display.
 constexpr char kPreferX11 = 'X';
@@ -70,6 +76,48 @@ std::uint32_t GetNumber(const unsigned char* in) {
          static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
 }
 
+// One byte, waited for `milliseconds` at most; false when none came.
+bool ReceiveByteWithin(int socket, char* byte, int milliseconds) {
+  const long long deadline = posix::MonotonicMilliseconds() + milliseconds;
+  pollfd descriptor{socket, POLLIN, 0};
+  while (true) {
+    const long long left = deadline - posix::MonotonicMilliseconds();
+    if (left <= 0) return false;
+    const int ready = poll(&descriptor, 1, static_cast<int>(left));
+    if (ready > 0) return ReceiveAll(socket, byte, 1);
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+#ifdef SO_PEERCRED
+// True when `a` and `b` name the same file.
+bool SameFile(const char* a, const char* b) {
+  struct stat first {};
+  struct stat second {};
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+#endif
+
+// True when the socket on `descriptor` was made by this process's parent,
+// and the parent runs this program: only a run of ours that starts its
+// helper makes one so. A variable and a socket handed down by anyone else
+// do not make a helper.
+bool MadeByParentRun(int descriptor) {
+#ifdef SO_PEERCRED
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  const pid_t parent = getppid();
+  if (peer.pid != parent || peer.uid != getuid()) return false;
+  const std::string parentProgram = "/proc/" + std::to_string(parent) + "/exe";
+  return SameFile("/proc/self/exe", parentProgram.c_str());
+#else
+  (void)descriptor;
+  return true;
+#endif
+}
+
 bool ReceiveText(int socket, std::uint32_t size, std::string* text) {
   if (size > kLongestText) return false;
   text->assign(size, '\0');
@@ -83,7 +131,7 @@ int HelperSocketNamed(const char* value) {
   int type = 0;
   socklen_t size = sizeof type;
   if (getsockopt(kHelperDescriptor, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return -1;
-  return kHelperDescriptor;
+  return MadeByParentRun(kHelperDescriptor) ? kHelperDescriptor : -1;
 }
 
 void ServeMessageBoxes(int socket) {
@@ -171,10 +219,13 @@ bool MessageBoxProcess::Ready(const std::string& program, bool preferX11, bool a
   helper_ = child;
   const char start = avoidX11 ? kWithoutX11 : preferX11 ? kPreferX11 : kAnyDisplay;
   char answer = 0;
-  ready_ = SendAll(socket_, &start, 1) && ReceiveAll(socket_, &answer, 1) && answer == kReady;
+  ready_ = SendAll(socket_, &start, 1) &&
+           ReceiveByteWithin(socket_, &answer, kAnswerMilliseconds) && answer == kReady;
   if (!ready_) {
+    // A toolkit still waiting for its display is not waited for.
     close(socket_);
     socket_ = -1;
+    kill(helper_, SIGKILL);
     waitpid(helper_, nullptr, 0);
   }
   return ready_;
