@@ -401,6 +401,38 @@ class UnattendedRunTest(unittest.TestCase):
         self.assertEqual(ignored & ~GLIBC_INTERNAL_SIGNALS, 0, state["SigIgn"])
         self.assertEqual(int(state["SigBlk"], 16), 0)
 
+    @unittest.skipUnless(shutil.which("strace"), "needs strace to see every program started")
+    def test_no_program_of_its_own_is_run_from_the_working_folder(self):
+        # A program named as the desktop's sound player, in the folder the
+        # run starts in; boxes "gui" play the desktop's sounds (without a
+        # display the box itself goes to standard error). The trace follows
+        # every process the run starts and ends only when the last has ended.
+        player = self.box.recorder("work", "canberra-gtk-play")
+        traced = self.box.path("execs.txt")
+        cases = [("PATH empty", {"PATH": ""}), ("PATH only an empty entry", {"PATH": ":"}),
+                 ("PATH relative", {"PATH": "."}), ("PATH unset", None)]
+        for name, change in cases:
+            with self.subTest(name):
+                self.box.clear_transcript()
+                env = self.box.environment(boxes="gui")
+                if change is None:
+                    del env["PATH"]
+                else:
+                    env.update(change)
+                completed = subprocess.run(
+                    [shutil.which("strace"), "-f", "-qq", "-e", "trace=execve", "-o", traced,
+                     PROGRAM],
+                    cwd=self.box.path("work"), env=dict(env, ASAN_OPTIONS="detect_leaks=0"),
+                    stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+                with open(traced, encoding="utf-8", errors="replace") as calls:
+                    started = [line for line in calls if "execve(" in line and "= 0" in line]
+                self.assertFalse(any("canberra-gtk-play" in line and "/work/" in line
+                                     or '"./canberra-gtk-play"' in line for line in started),
+                                 started)
+                self.assertFalse(os.path.exists(player + ".record"), "the player was run")
+
     def test_no_variable_or_inherited_socket_makes_a_run_a_box_helper(self):
         import socket
         ours, theirs = socket.socketpair()
