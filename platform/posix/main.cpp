@@ -1,4 +1,5 @@
 // The native program: the POSIX platform under the shared entry.
+#include <cstdlib>
 #include <new>
 
 #include "app/fatal_texts.h"
@@ -8,6 +9,7 @@
 #include "platform/posix/information_request.h"
 #include "platform/posix/memory_report.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/run_signals.h"
 #include "platform/posix/standard_streams.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
     desktop::ServeMessageBoxes(socket);
   }
   posix::PrepareStandardStreams();
+  posix::HandleRunSignals(std::getenv("NVKEYCTL_TRANSCRIPT"));
   if (posix::AnswerInformationRequest(argc, argv)) return 0;
   if (!posix::KeepRoomForOutOfMemory()) {
     posix::ReportEarlyFailure(fatal_kind::kOutOfMemory);

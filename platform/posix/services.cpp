@@ -11,8 +11,13 @@
 #include "ini/file.h"
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/run_signals.h"
 
 using ini::file::WriteAll;
+
+namespace {
+constexpr std::string_view kEndLineStart = "{\"event\":\"exit\"";
+}  // namespace
 
 std::string PosixPlatform::ToUtf8(std::string_view cp932) { return posix::Cp932ToUtf8(cp932); }
 
@@ -56,6 +61,8 @@ bool PosixPlatform::AppendLine(const std::string& path, const std::string& line)
     written = writev(descriptor, parts, 2);
   } while (written < 0 && errno == EINTR);
   const bool complete = written == size;
+  // After the end line, a signal adds no line of its own.
+  if (line.rfind(kEndLineStart, 0) == 0) posix::MarkRunEnded();
   return close(descriptor) == 0 && complete;
 }
 

@@ -402,6 +402,31 @@ class UnattendedRunTest(unittest.TestCase):
         self.assertEqual(int(state["SigBlk"], 16), 0)
 
     @unittest.skipUnless(shutil.which("strace"), "needs strace to see every program started")
+    def test_a_file_size_limit_never_ends_a_run(self):
+        # The transcript and standard error (terminal boxes) are files that
+        # may not grow past 200 bytes: what does not fit is lost.
+        import resource
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (200, 200))
+        # The installer is held to the limit too: it only leaves a mark.
+        script = self.box.path("install", "setup.sh")
+        os.makedirs(os.path.dirname(script), exist_ok=True)
+        with open(script, "w") as installer:
+            installer.write('#!/bin/sh\n: > "$0.record"\n')
+        os.chmod(script, 0o755)
+        with open(self.box.path("stderr.txt"), "wb") as error:
+            completed = subprocess.run(
+                [PROGRAM, "/z", "/i" + quoted(dos(script))], cwd=self.box.path("work"),
+                env=self.box.environment(boxes="tty"), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=error, timeout=WAIT_SECONDS,
+                preexec_fn=limit)
+        self.assertEqual(completed.returncode, 0)
+        wait_for(lambda: os.path.exists(script + ".record"), "the started installer")
+        self.assertLessEqual(os.path.getsize(self.box.transcript), 200)
+        self.assertEqual(os.path.getsize(self.box.path("stderr.txt")), 200)
+
+    @unittest.skipUnless(shutil.which("strace"), "needs strace to see every program started")
     def test_no_program_of_its_own_is_run_from_the_working_folder(self):
         # A program named as the desktop's sound player, in the folder the
         # run starts in; boxes "gui" play the desktop's sounds (without a
@@ -868,6 +893,24 @@ class DisplayTest(XServerTest):
         self.assertLess(stacking.index(cover), stacking.index(owner))
         self.assertLess(stacking.index(other), stacking.index(owner))
 
+    @unittest.skipUnless(sys.platform.startswith("linux"), "needs /proc to find the helper")
+    def test_a_signal_ends_a_run_whose_dialog_waits_and_its_helper_with_it(self):
+        transcript = self.box.path("first.jsonl")
+        first = self.start_with_box(transcript)
+        try:
+            wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
+            helpers = children_of(first.pid)
+            self.assertTrue(helpers, "no helper process")
+            first.send_signal(signal.SIGINT)
+            self.assertEqual(first.wait(timeout=WAIT_SECONDS), -signal.SIGINT)
+        finally:
+            if first.poll() is None:
+                first.kill()
+                first.wait()
+        self.assertEqual(read_events(transcript), box(MESSAGE_1024) + signal_end(signal.SIGINT))
+        wait_for(lambda: all(ended(helper) for helper in helpers), "the helper to end")
+        wait_for(lambda: self.x.find_mapped(TITLE) is None, "the dialog to go")
+
     def test_a_compound_text_title_is_read_in_every_locale_without_a_library(self):
         # The application title as Xlib writes it in a Japanese locale: the
         # katakana in JIS X 0208, on the right half.
@@ -990,6 +1033,25 @@ class DisplayLossTest(unittest.TestCase):
                     self.assert_on_the_terminal(completed.stderr.decode(),
                                                 trace_boxes(self.script))
 
+    @unittest.skipUnless(sys.platform.startswith("linux"), "needs /proc to see the handler")
+    def test_a_signal_ends_a_run_that_waits_for_a_stopped_display(self):
+        self.x.close()
+        self.x = None
+        self.server.send_signal(signal.SIGSTOP)
+        run = subprocess.Popen([PROGRAM], cwd=self.box.path("work"),
+                               env=self.box.environment(boxes="none", display=self.display_name),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        try:
+            wait_until_it_handles(run, signal.SIGTERM)
+            run.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+        self.assertEqual(self.box.events()[-1:], signal_end(signal.SIGTERM))
+
     def test_a_display_killed_while_a_box_waits_leaves_the_rest_to_the_terminal(self):
         run = self.start_trace_run()
         try:
@@ -1031,6 +1093,115 @@ class DisplayLossTest(unittest.TestCase):
         self.assertEqual(run.returncode, 0, stderr)
         self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
         self.assertNotIn(MESSAGE_1024, stderr.decode())
+
+
+def signal_end(number):
+    return [{"event": "exit", "signal": number}]
+
+
+def wait_until_it_handles(process, number):
+    """Waits until `process` has its handler of signal `number` installed."""
+    def handled():
+        with open(f"/proc/{process.pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16) & (1 << (number - 1))
+        return False
+    wait_for(handled, f"the handler of signal {number}")
+
+
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == pid:
+                found.append(int(entry))
+    return found
+
+
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
+
+
+@unittest.skipUnless(PROGRAM and sys.platform.startswith("linux"),
+                     "needs the program and /proc to see its handlers")
+class SignalTest(unittest.TestCase):
+    """SIGTERM, SIGINT and SIGHUP end a run at once, with its end line, and
+    the program ends by the same signal."""
+
+    def setUp(self):
+        self.box = Sandbox()
+
+    def tearDown(self):
+        self.box.remove()
+
+    def test_a_signal_ends_a_run_that_waits_at_a_terminal_box(self):
+        master, slave = pty.openpty()
+        run = subprocess.Popen([PROGRAM], cwd=self.box.path("work"),
+                               env=self.box.environment(boxes="tty"),
+                               stdin=slave, stdout=slave, stderr=slave)
+        os.close(slave)
+        try:
+            shown = b""
+            while b"[OK: press Enter]" not in shown:
+                ready, _, _ = select.select([master], [], [], WAIT_SECONDS)
+                self.assertTrue(ready, "no box: " + repr(shown))
+                shown += os.read(master, 4096)
+            run.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+            os.close(master)
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + signal_end(signal.SIGTERM))
+
+    def test_a_signal_ends_a_run_that_waits_for_a_file_box_to_be_answered(self):
+        for number in (signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number):
+                self.box.clear_transcript()
+                run = subprocess.Popen(
+                    [PROGRAM], cwd=self.box.path("work"),
+                    env=self.box.environment(boxes="file:" + self.box.path("ok")),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+                try:
+                    wait_for(lambda: len(self.box.events()) == 2, "the box")
+                    run.send_signal(number)
+                    self.assertEqual(run.wait(timeout=WAIT_SECONDS), -number)
+                finally:
+                    if run.poll() is None:
+                        run.kill()
+                        run.wait()
+                self.assertEqual(self.box.events(), box(MESSAGE_1024) + signal_end(number))
+
+    def test_a_run_started_with_a_signal_ignored_keeps_it_ignored(self):
+        # As nohup starts a program: SIGHUP does not end it.
+        run = subprocess.Popen([PROGRAM], cwd=self.box.path("work"),
+                               env=self.box.environment(boxes="file:" + self.box.path("ok")),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL,
+                               preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        try:
+            wait_for(lambda: len(self.box.events()) == 2, "the box")
+            run.send_signal(signal.SIGHUP)
+            with open(self.box.path("ok"), "w"):
+                pass
+            self.assertEqual(run.wait(timeout=WAIT_SECONDS), 0)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
 
 
 @unittest.skipUnless(PROGRAM and shutil.which("Xvfb") and shutil.which("xauth"),

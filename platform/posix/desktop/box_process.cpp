@@ -11,6 +11,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,10 @@ constexpr std::uint32_t kLongestText = 1U << 20;
 // A helper whose toolkit has not reached the display in this time counts
 // as no display; an answer that is not a closed box comes in it too.
 constexpr int kAnswerMilliseconds = 2000;
+
+// The helper that runs now, for a signal handler to end.
+std::atomic<pid_t> runningHelper{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 // The first byte to the helper: how to reach the display.
 constexpr char kPreferX11 = 'X';
@@ -167,6 +172,11 @@ void ServeMessageBoxes(int socket) {
   }
 }
 
+void EndMessageBoxHelperNow() noexcept {
+  const pid_t helper = runningHelper.load();
+  if (helper > 0) kill(helper, SIGKILL);
+}
+
 void MessageBoxProcess::EndHelper() {
   // The helper ends when it reads the end of its socket; it is not waited
   // for, so a display that hangs it cannot hang this process.
@@ -217,6 +227,7 @@ bool MessageBoxProcess::Ready(const std::string& program, bool preferX11, bool a
   }
   socket_ = ends[0];
   helper_ = child;
+  runningHelper = child;
   const char start = avoidX11 ? kWithoutX11 : preferX11 ? kPreferX11 : kAnyDisplay;
   char answer = 0;
   ready_ = SendAll(socket_, &start, 1) &&
@@ -225,6 +236,7 @@ bool MessageBoxProcess::Ready(const std::string& program, bool preferX11, bool a
     // A toolkit still waiting for its display is not waited for.
     close(socket_);
     socket_ = -1;
+    runningHelper = 0;
     kill(helper_, SIGKILL);
     waitpid(helper_, nullptr, 0);
   }
@@ -240,6 +252,7 @@ char MessageBoxProcess::Ask(const std::string& request) {
   socket_ = -1;
   ready_ = false;
   gone_ = true;
+  runningHelper = 0;
   waitpid(helper_, nullptr, WNOHANG);
   return 0;
 }
