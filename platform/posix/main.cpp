@@ -1,10 +1,13 @@
 // The native program: the POSIX platform under the shared entry.
+#include <cstdlib>
 #include <new>
 
 #include "platform/posix/desktop/box_process.h"
+#include "platform/posix/exception_room.h"
 #include "platform/posix/information_request.h"
 #include "platform/posix/memory_report.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/run_signals.h"
 #include "platform/posix/standard_streams.h"
 #include "platform/program_entry.h"
 
@@ -14,7 +17,12 @@ int main(int argc, char** argv) {
     desktop::ServeMessageBoxes(socket);
   }
   posix::PrepareStandardStreams();
+  posix::HandleRunSignals(std::getenv("NVKEYCTL_TRANSCRIPT"));
   if (posix::AnswerInformationRequest(argc, argv)) return 0;
+  if (!posix::KeepRoomForOutOfMemory()) {
+    posix::ReportEarlyFailure(fatal_kind::kOutOfMemory);
+    return 0;
+  }
   try {
     PosixPlatform system(argc, argv);
     return RunProgram(system);

@@ -10,10 +10,9 @@
 
 namespace {
 
-// The desktop's sound player along PATH, or empty when the session has none.
+// The desktop's sound player, or empty when the session has none.
 std::string DesktopSoundPlayer() {
-  const char* searchPath = std::getenv("PATH");
-  return posix::FindProgram(desktop::kSoundPlayer, searchPath != nullptr ? searchPath : "");
+  return posix::FindSystemProgram(desktop::kSoundPlayer, std::getenv("PATH"));
 }
 
 // Starts the player for `type` without waiting; false when it could not.

@@ -10,9 +10,14 @@
 
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/run_signals.h"
 #include "posix_files/file_helpers.h"
 
 using posix_files::WriteAll;
+
+namespace {
+constexpr std::string_view kEndLineStart = "{\"event\":\"exit\"";
+}  // namespace
 
 std::string PosixPlatform::ToUtf8(std::string_view cp932) { return posix::Cp932ToUtf8(cp932); }
 
@@ -56,6 +61,8 @@ bool PosixPlatform::AppendLine(const std::string& path, const std::string& line)
     written = writev(descriptor, parts, 2);
   } while (written < 0 && errno == EINTR);
   const bool complete = written == size;
+  // After the end line, a signal adds no line of its own.
+  if (line.rfind(kEndLineStart, 0) == 0) posix::MarkRunEnded();
   return close(descriptor) == 0 && complete;
 }
 

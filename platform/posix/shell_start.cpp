@@ -83,6 +83,29 @@ std::string FindProgram(const std::string& name, const std::string& searchPath) 
   return {};
 }
 
+std::string FindSystemProgram(const std::string& name, const char* searchPath) {
+  std::string path = searchPath != nullptr ? searchPath : "";
+  if (path.empty()) {
+    const std::size_t size = confstr(_CS_PATH, nullptr, 0);
+    if (size == 0) return {};
+    path.resize(size);
+    confstr(_CS_PATH, path.data(), size);
+    path.resize(size - 1);
+  }
+  std::string absolute;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start && path[start] == '/') {
+      absolute += absolute.empty() ? "" : ":";
+      absolute.append(path, start, end - start);
+    }
+    start = end + 1;
+  }
+  return absolute.empty() ? std::string() : FindProgram(name, absolute);
+}
+
 LocatedFile LocateFile(const std::string& file, const std::string& directory,
                        const std::string& searchPath) {
   if (file.empty()) return {shell_error::kFileNotFound, {}};

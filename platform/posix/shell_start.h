@@ -33,7 +33,14 @@ LocatedFile LocateFile(const std::string& file, const std::string& directory,
 std::uint16_t ShellStart(const char* file, const char* parameters, const char* directory,
                          const Codeset& codeset);
 
-// The executable `name` along `searchPath`, or empty.
+// The executable `name` along `searchPath`, or empty; an empty entry stands
+// for the working directory, as for a shell.
 std::string FindProgram(const std::string& name, const std::string& searchPath);
+
+// The executable `name` of a program that this program runs for itself
+// (the desktop's sound player), or empty: looked for only along the
+// absolute entries of `searchPath` (PATH), or along the system's default
+// path when it is unset or empty; never in the working directory.
+std::string FindSystemProgram(const std::string& name, const char* searchPath);
 
 }  // namespace posix

@@ -85,6 +85,30 @@ TEST_F(ShellStartTest, AnEmptyEntryOfPathIsTheWorkingDirectory) {
   EXPECT_EQ(posix::FindProgram("local.sh", "/nonexistent"), "");
 }
 
+TEST_F(ShellStartTest, ProgramsRunForItselfAreNeverLookedForInTheWorkingDirectory) {
+  // local.sh is in the working directory, root_/work.
+  struct Row {
+    const char* what;
+    const char* path;  // nullptr: PATH unset
+    std::string found;
+  };
+  const std::string absolute = root_ + "/work";
+  const std::string withAbsolute = "/nonexistent:" + absolute;
+  const Row rows[] = {
+      {"an empty entry", "/nonexistent:", ""},
+      {"a relative entry", "/nonexistent:.:work", ""},
+      {"an absolute entry", withAbsolute.c_str(), absolute + "/local.sh"},
+      {"PATH empty: the system's path", "", ""},
+      {"PATH unset: the system's path", nullptr, ""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(posix::FindSystemProgram("local.sh", row.path), row.found) << row.what;
+  }
+  // The system's default path holds the system's programs.
+  EXPECT_EQ(posix::FindSystemProgram("sh", "").rfind('/', 0), 0u);
+  EXPECT_NE(posix::FindSystemProgram("sh", nullptr), "");
+}
+
 TEST_F(ShellStartTest, WhatCannotBeStartedIsRefusedBeforeAnythingRuns) {
   using namespace posix::shell_error;
   Write(root_ + "/install/garbage", 0755);

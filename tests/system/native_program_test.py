@@ -401,6 +401,105 @@ class UnattendedRunTest(unittest.TestCase):
         self.assertEqual(ignored & ~GLIBC_INTERNAL_SIGNALS, 0, state["SigIgn"])
         self.assertEqual(int(state["SigBlk"], 16), 0)
 
+    @unittest.skipUnless(shutil.which("strace"), "needs strace to see every program started")
+    def test_a_file_size_limit_never_ends_a_run(self):
+        # The transcript and standard error (terminal boxes) are files that
+        # may not grow past 200 bytes: what does not fit is lost.
+        import resource
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (200, 200))
+        # The installer is held to the limit too: it only leaves a mark.
+        script = self.box.path("install", "setup.sh")
+        os.makedirs(os.path.dirname(script), exist_ok=True)
+        with open(script, "w") as installer:
+            installer.write('#!/bin/sh\n: > "$0.record"\n')
+        os.chmod(script, 0o755)
+        with open(self.box.path("stderr.txt"), "wb") as error:
+            completed = subprocess.run(
+                [PROGRAM, "/z", "/i" + quoted(dos(script))], cwd=self.box.path("work"),
+                env=self.box.environment(boxes="tty"), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=error, timeout=WAIT_SECONDS,
+                preexec_fn=limit)
+        self.assertEqual(completed.returncode, 0)
+        wait_for(lambda: os.path.exists(script + ".record"), "the started installer")
+        self.assertLessEqual(os.path.getsize(self.box.transcript), 200)
+        self.assertEqual(os.path.getsize(self.box.path("stderr.txt")), 200)
+
+    @unittest.skipUnless(shutil.which("strace"), "needs strace to see every program started")
+    def test_no_program_of_its_own_is_run_from_the_working_folder(self):
+        # A program named as the desktop's sound player, in the folder the
+        # run starts in; boxes "gui" play the desktop's sounds (without a
+        # display the box itself goes to standard error). The trace follows
+        # every process the run starts and ends only when the last has ended.
+        player = self.box.recorder("work", "canberra-gtk-play")
+        traced = self.box.path("execs.txt")
+        cases = [("PATH empty", {"PATH": ""}), ("PATH only an empty entry", {"PATH": ":"}),
+                 ("PATH relative", {"PATH": "."}), ("PATH unset", None)]
+        for name, change in cases:
+            with self.subTest(name):
+                self.box.clear_transcript()
+                env = self.box.environment(boxes="gui")
+                if change is None:
+                    del env["PATH"]
+                else:
+                    env.update(change)
+                completed = subprocess.run(
+                    [shutil.which("strace"), "-f", "-qq", "-e", "trace=execve", "-o", traced,
+                     PROGRAM],
+                    cwd=self.box.path("work"), env=dict(env, ASAN_OPTIONS="detect_leaks=0"),
+                    stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+                with open(traced, encoding="utf-8", errors="replace") as calls:
+                    started = [line for line in calls if "execve(" in line and "= 0" in line]
+                self.assertFalse(any("canberra-gtk-play" in line and "/work/" in line
+                                     or '"./canberra-gtk-play"' in line for line in started),
+                                 started)
+                self.assertFalse(os.path.exists(player + ".record"), "the player was run")
+
+    def test_no_variable_or_inherited_socket_makes_a_run_a_box_helper(self):
+        import socket
+        ours, theirs = socket.socketpair()
+        try:
+            # The socket as descriptor 3, the variable naming it.
+            completed = subprocess.run(
+                ["/bin/sh", "-c", f'exec "$0" 3<&{theirs.fileno()}', PROGRAM],
+                cwd=self.box.path("work"), pass_fds=[theirs.fileno()],
+                env=self.box.environment(NVKEYCTL_BOX_HELPER_SOCKET="3"),
+                stdin=subprocess.DEVNULL, capture_output=True, timeout=FIFO_RUN_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.fail("the run waits as a box helper")
+        finally:
+            ours.close()
+            theirs.close()
+        self.assertEqual(completed.returncode, 0)
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "a sanitizer's shadow memory needs no limit")
+    def test_any_address_space_limit_ends_the_run_with_its_end_line(self):
+        # From limits the loader cannot start the program under, up past
+        # those a whole run fits in: each run either never starts or ends
+        # with exit code 0 and its end line (a memory fatal box, or the run).
+        import resource
+        ended = 0
+        for kilobytes in range(1024, 16384, 8):
+            def limit(size=kilobytes * 1024):
+                resource.setrlimit(resource.RLIMIT_AS, (size, size))
+            self.box.clear_transcript()
+            completed = subprocess.run([PROGRAM], cwd=self.box.path("work"),
+                                       env=self.box.environment(), stdin=subprocess.DEVNULL,
+                                       capture_output=True, timeout=WAIT_SECONDS,
+                                       preexec_fn=limit)
+            if completed.returncode == 127 and not self.box.events():
+                continue  # the loader could not map the program or its libraries
+            self.assertEqual(completed.returncode, 0, (kilobytes, completed.stderr))
+            self.assertEqual(self.box.events()[-1:], EXIT, kilobytes)
+            ended += 1
+            if ended == 40:
+                break
+        self.assertEqual(ended, 40)
+
     def test_a_transcript_fifo_that_takes_no_line_never_holds_the_run(self):
         fifo = self.box.path("transcript.fifo")
         os.mkfifo(fifo)
@@ -794,6 +893,41 @@ class DisplayTest(XServerTest):
         self.assertLess(stacking.index(cover), stacking.index(owner))
         self.assertLess(stacking.index(other), stacking.index(owner))
 
+    @unittest.skipUnless(sys.platform.startswith("linux"), "needs /proc to find the helper")
+    def test_a_signal_ends_a_run_whose_dialog_waits_and_its_helper_with_it(self):
+        transcript = self.box.path("first.jsonl")
+        first = self.start_with_box(transcript)
+        try:
+            wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
+            helpers = children_of(first.pid)
+            self.assertTrue(helpers, "no helper process")
+            first.send_signal(signal.SIGINT)
+            self.assertEqual(first.wait(timeout=WAIT_SECONDS), -signal.SIGINT)
+        finally:
+            if first.poll() is None:
+                first.kill()
+                first.wait()
+        self.assertEqual(read_events(transcript), box(MESSAGE_1024) + signal_end(signal.SIGINT))
+        wait_for(lambda: all(ended(helper) for helper in helpers), "the helper to end")
+        wait_for(lambda: self.x.find_mapped(TITLE) is None, "the dialog to go")
+
+    def test_a_compound_text_title_is_read_in_every_locale_without_a_library(self):
+        # The application title as Xlib writes it in a Japanese locale: the
+        # katakana in JIS X 0208, on the right half.
+        katakana = bytes([0x25, 0x3B, 0x25, 0x43, 0x25, 0x48, 0x25, 0x22, 0x25, 0x43, 0x25, 0x57])
+        self.window(compound_title=b"NORVELLA \x1b$)B" + bytes(b | 0x80 for b in katakana))
+        for locale in ("C", "C.UTF-8"):
+            with self.subTest(locale=locale):
+                self.box.clear_transcript()
+                completed = self.box.run([], display=self.display_name, LC_ALL=locale,
+                                         LD_DEBUG="files")
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(self.box.events(), [
+                    {"event": "beep", "type": 48},
+                    {"event": "activate", "title": TITLE}] + EXIT)
+                self.assertFalse("libX11" in completed.stderr.decode(errors="replace"),
+                                 "Xlib was loaded")
+
     def test_a_run_that_shows_no_dialog_loads_no_toolkit(self):
         completed = subprocess.run([PROGRAM], cwd=self.box.path("work"),
                                    env=self.box.environment(boxes="none",
@@ -802,8 +936,7 @@ class DisplayTest(XServerTest):
                                    capture_output=True, timeout=WAIT_SECONDS)
         loaded = completed.stderr.decode(errors="replace")
         self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
-        # The window search speaks the X protocol itself, and Xlib only
-        # converts titles the search cannot read itself: no X library at all.
+        # The window search speaks the X protocol itself: no X library at all.
         for library in ("libX11.so", "libxcb", "libXau", "libXdmcp", "libgtk-3", "libgdk-3",
                         "libgio-2"):
             self.assertNotIn(library, loaded)
@@ -900,6 +1033,25 @@ class DisplayLossTest(unittest.TestCase):
                     self.assert_on_the_terminal(completed.stderr.decode(),
                                                 trace_boxes(self.script))
 
+    @unittest.skipUnless(sys.platform.startswith("linux"), "needs /proc to see the handler")
+    def test_a_signal_ends_a_run_that_waits_for_a_stopped_display(self):
+        self.x.close()
+        self.x = None
+        self.server.send_signal(signal.SIGSTOP)
+        run = subprocess.Popen([PROGRAM], cwd=self.box.path("work"),
+                               env=self.box.environment(boxes="none", display=self.display_name),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        try:
+            wait_until_it_handles(run, signal.SIGTERM)
+            run.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+        self.assertEqual(self.box.events()[-1:], signal_end(signal.SIGTERM))
+
     def test_a_display_killed_while_a_box_waits_leaves_the_rest_to_the_terminal(self):
         run = self.start_trace_run()
         try:
@@ -941,6 +1093,115 @@ class DisplayLossTest(unittest.TestCase):
         self.assertEqual(run.returncode, 0, stderr)
         self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
         self.assertNotIn(MESSAGE_1024, stderr.decode())
+
+
+def signal_end(number):
+    return [{"event": "exit", "signal": number}]
+
+
+def wait_until_it_handles(process, number):
+    """Waits until `process` has its handler of signal `number` installed."""
+    def handled():
+        with open(f"/proc/{process.pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16) & (1 << (number - 1))
+        return False
+    wait_for(handled, f"the handler of signal {number}")
+
+
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == pid:
+                found.append(int(entry))
+    return found
+
+
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
+
+
+@unittest.skipUnless(PROGRAM and sys.platform.startswith("linux"),
+                     "needs the program and /proc to see its handlers")
+class SignalTest(unittest.TestCase):
+    """SIGTERM, SIGINT and SIGHUP end a run at once, with its end line, and
+    the program ends by the same signal."""
+
+    def setUp(self):
+        self.box = Sandbox()
+
+    def tearDown(self):
+        self.box.remove()
+
+    def test_a_signal_ends_a_run_that_waits_at_a_terminal_box(self):
+        master, slave = pty.openpty()
+        run = subprocess.Popen([PROGRAM], cwd=self.box.path("work"),
+                               env=self.box.environment(boxes="tty"),
+                               stdin=slave, stdout=slave, stderr=slave)
+        os.close(slave)
+        try:
+            shown = b""
+            while b"[OK: press Enter]" not in shown:
+                ready, _, _ = select.select([master], [], [], WAIT_SECONDS)
+                self.assertTrue(ready, "no box: " + repr(shown))
+                shown += os.read(master, 4096)
+            run.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+            os.close(master)
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + signal_end(signal.SIGTERM))
+
+    def test_a_signal_ends_a_run_that_waits_for_a_file_box_to_be_answered(self):
+        for number in (signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number):
+                self.box.clear_transcript()
+                run = subprocess.Popen(
+                    [PROGRAM], cwd=self.box.path("work"),
+                    env=self.box.environment(boxes="file:" + self.box.path("ok")),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+                try:
+                    wait_for(lambda: len(self.box.events()) == 2, "the box")
+                    run.send_signal(number)
+                    self.assertEqual(run.wait(timeout=WAIT_SECONDS), -number)
+                finally:
+                    if run.poll() is None:
+                        run.kill()
+                        run.wait()
+                self.assertEqual(self.box.events(), box(MESSAGE_1024) + signal_end(number))
+
+    def test_a_run_started_with_a_signal_ignored_keeps_it_ignored(self):
+        # As nohup starts a program: SIGHUP does not end it.
+        run = subprocess.Popen([PROGRAM], cwd=self.box.path("work"),
+                               env=self.box.environment(boxes="file:" + self.box.path("ok")),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL,
+                               preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        try:
+            wait_for(lambda: len(self.box.events()) == 2, "the box")
+            run.send_signal(signal.SIGHUP)
+            with open(self.box.path("ok"), "w"):
+                pass
+            self.assertEqual(run.wait(timeout=WAIT_SECONDS), 0)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
 
 
 @unittest.skipUnless(PROGRAM and shutil.which("Xvfb") and shutil.which("xauth"),

@@ -1,20 +1,24 @@
 #include "platform/posix/desktop/box_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/posix/desktop/gtk_message_box.h"
+#include "platform/posix/monotonic_clock.h"
 
 extern char** environ;
 
@@ -23,6 +27,13 @@ namespace {
 
 constexpr int kHelperDescriptor = 3;
 constexpr std::uint32_t kLongestText = 1U << 20;
+// A helper whose toolkit has not reached the display in this time counts
+// as no display; an answer that is not a closed box comes in it too.
+constexpr int kAnswerMilliseconds = 2000;
+
+// The helper that runs now, for a signal handler to end.
+std::atomic<pid_t> runningHelper{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 // The first byte to the helper: how to reach the display.
 constexpr char kPreferX11 = 'X';
@@ -70,6 +81,48 @@ std::uint32_t GetNumber(const unsigned char* in) {
          static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
 }
 
+// One byte, waited for `milliseconds` at most; false when none came.
+bool ReceiveByteWithin(int socket, char* byte, int milliseconds) {
+  const long long deadline = posix::MonotonicMilliseconds() + milliseconds;
+  pollfd descriptor{socket, POLLIN, 0};
+  while (true) {
+    const long long left = deadline - posix::MonotonicMilliseconds();
+    if (left <= 0) return false;
+    const int ready = poll(&descriptor, 1, static_cast<int>(left));
+    if (ready > 0) return ReceiveAll(socket, byte, 1);
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+#ifdef SO_PEERCRED
+// True when `a` and `b` name the same file.
+bool SameFile(const char* a, const char* b) {
+  struct stat first {};
+  struct stat second {};
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+#endif
+
+// True when the socket on `descriptor` was made by this process's parent,
+// and the parent runs this program: only a run of ours that starts its
+// helper makes one so. A variable and a socket handed down by anyone else
+// do not make a helper.
+bool MadeByParentRun(int descriptor) {
+#ifdef SO_PEERCRED
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  const pid_t parent = getppid();
+  if (peer.pid != parent || peer.uid != getuid()) return false;
+  const std::string parentProgram = "/proc/" + std::to_string(parent) + "/exe";
+  return SameFile("/proc/self/exe", parentProgram.c_str());
+#else
+  (void)descriptor;
+  return true;
+#endif
+}
+
 bool ReceiveText(int socket, std::uint32_t size, std::string* text) {
   if (size > kLongestText) return false;
   text->assign(size, '\0');
@@ -83,7 +136,7 @@ int HelperSocketNamed(const char* value) {
   int type = 0;
   socklen_t size = sizeof type;
   if (getsockopt(kHelperDescriptor, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return -1;
-  return kHelperDescriptor;
+  return MadeByParentRun(kHelperDescriptor) ? kHelperDescriptor : -1;
 }
 
 void ServeMessageBoxes(int socket) {
@@ -117,6 +170,11 @@ void ServeMessageBoxes(int socket) {
     }
     if (!SendAll(socket, &done, 1)) _exit(0);
   }
+}
+
+void EndMessageBoxHelperNow() noexcept {
+  const pid_t helper = runningHelper.load();
+  if (helper > 0) kill(helper, SIGKILL);
 }
 
 void MessageBoxProcess::EndHelper() {
@@ -169,12 +227,17 @@ bool MessageBoxProcess::Ready(const std::string& program, bool preferX11, bool a
   }
   socket_ = ends[0];
   helper_ = child;
+  runningHelper = child;
   const char start = avoidX11 ? kWithoutX11 : preferX11 ? kPreferX11 : kAnyDisplay;
   char answer = 0;
-  ready_ = SendAll(socket_, &start, 1) && ReceiveAll(socket_, &answer, 1) && answer == kReady;
+  ready_ = SendAll(socket_, &start, 1) &&
+           ReceiveByteWithin(socket_, &answer, kAnswerMilliseconds) && answer == kReady;
   if (!ready_) {
+    // A toolkit still waiting for its display is not waited for.
     close(socket_);
     socket_ = -1;
+    runningHelper = 0;
+    kill(helper_, SIGKILL);
     waitpid(helper_, nullptr, 0);
   }
   return ready_;
@@ -189,6 +252,7 @@ char MessageBoxProcess::Ask(const std::string& request) {
   socket_ = -1;
   ready_ = false;
   gone_ = true;
+  runningHelper = 0;
   waitpid(helper_, nullptr, WNOHANG);
   return 0;
 }

@@ -33,6 +33,10 @@ inline int MessageBoxHelperSocket() {
 // returns.
 [[noreturn]] void ServeMessageBoxes(int socket);
 
+// Ends the helper that is running, if any, at once (SIGKILL); safe in a
+// signal handler.
+void EndMessageBoxHelperNow() noexcept;
+
 class MessageBoxProcess {
  public:
   enum class Outcome { shown, notShown, displayGone };

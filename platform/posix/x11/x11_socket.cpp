@@ -8,11 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/posix/monotonic_clock.h"
@@ -122,14 +127,67 @@ X11Socket ConnectLocal(int number, long long deadline) {
   return made;
 }
 
-X11Socket ConnectTcp(const std::string& host, int number, long long deadline) {
-  X11Socket made;
+using Addresses = std::unique_ptr<addrinfo, void (*)(addrinfo*)>;
+
+// A lookup on a thread of its own, shared with the thread that waits for
+// it: whichever of the two is left with it frees what it found.
+struct Lookup {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  bool abandoned = false;
+  addrinfo* found = nullptr;
+  int result = EAI_AGAIN;
+};
+
+// The host's addresses by `deadline`; `*slow` when the time ran out first.
+Addresses Resolve(const std::string& host, const std::string& port, long long deadline,
+                  X11NameLookup lookup, bool* slow) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
+  // An address written as numbers needs no name server.
+  hints.ai_flags = AI_NUMERICHOST;
+  if (lookup(host.c_str(), port.c_str(), &hints, &found) == 0)
+    return Addresses(found, freeaddrinfo);
+  hints.ai_flags = 0;
+  const auto shared = std::make_shared<Lookup>();
+  try {
+    std::thread([shared, host, port, hints, lookup] {
+      addrinfo* answer = nullptr;
+      const int result = lookup(host.c_str(), port.c_str(), &hints, &answer);
+      const std::lock_guard<std::mutex> lock(shared->mutex);
+      if (shared->abandoned) {
+        if (result == 0) freeaddrinfo(answer);
+        return;
+      }
+      shared->finished = true;
+      shared->result = result;
+      shared->found = answer;
+      shared->done.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    return Addresses(nullptr, freeaddrinfo);  // no thread to be had: no lookup
+  }
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  const long long left = deadline - posix::MonotonicMilliseconds();
+  if (left <= 0 || !shared->done.wait_for(lock, std::chrono::milliseconds(left),
+                                          [&] { return shared->finished; })) {
+    shared->abandoned = true;
+    *slow = true;
+    return Addresses(nullptr, freeaddrinfo);
+  }
+  return Addresses(shared->result == 0 ? shared->found : nullptr, freeaddrinfo);
+}
+
+X11Socket ConnectTcp(const std::string& host, int number, long long deadline,
+                     X11NameLookup lookup) {
+  X11Socket made;
   const std::string port = std::to_string(kFirstTcpPort + number);
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return made;
-  const std::unique_ptr<addrinfo, void (*)(addrinfo*)> entries(found, freeaddrinfo);
+  bool slow = false;
+  const Addresses entries = Resolve(host, port, deadline, lookup, &slow);
+  if (slow) made.outcome = X11Socket::Outcome::slow;
+  const addrinfo* found = entries.get();
   for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
     Descriptor socket(
         ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol));
@@ -147,10 +205,10 @@ X11Socket ConnectTcp(const std::string& host, int number, long long deadline) {
 
 }  // namespace
 
-X11Socket ConnectX11Socket(const X11DisplayName& name, long long deadline) {
+X11Socket ConnectX11Socket(const X11DisplayName& name, long long deadline, X11NameLookup lookup) {
   std::string number = std::to_string(name.number);
   X11Socket made = name.local ? ConnectLocal(name.number, deadline)
-                              : ConnectTcp(name.host, name.number, deadline);
+                              : ConnectTcp(name.host, name.number, deadline, lookup);
   made.target.number = std::move(number);
   return made;
 }

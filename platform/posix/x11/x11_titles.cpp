@@ -1,5 +1,6 @@
 // The titles of the top-level windows: _NET_WM_NAME, else WM_NAME read in
-// its encoding.
+// its encoding, by the program's own code (no second connection, no
+// locale).
 #include <algorithm>
 #include <utility>
 
@@ -9,13 +10,15 @@
 namespace desktop {
 namespace {
 
-constexpr std::uint32_t kWholeProperty = 1U << 20;  // in 32-bit units
-constexpr std::uint32_t kWholeName = 1000000;       // as much of WM_NAME as Xlib reads
+// As much of a title as is read, in 32-bit units: 64 KiB, far beyond any
+// title the program looks for (string-table texts). A longer title is
+// none of them, and is not read whole.
+constexpr std::uint32_t kTitleUnits = 1U << 14;
 
 }  // namespace
 
 X11Windows::Sequence X11Windows::AskNetName(std::uint32_t window) {
-  return AskProperty(window, atoms_.netWmName, atoms_.utf8String, kWholeProperty);
+  return AskProperty(window, atoms_.netWmName, atoms_.utf8String, kTitleUnits);
 }
 
 std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows,
@@ -23,7 +26,7 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
   std::sort(asked.begin(), asked.end(),
             [](const TitleAsked& a, const TitleAsked& b) { return a.window < b.window; });
   auto askWmName = [&](std::uint32_t window) {
-    return AskProperty(window, x11::kAtomWmName, x11::kAnyPropertyType, kWholeName);
+    return AskProperty(window, x11::kAtomWmName, x11::kAnyPropertyType, kTitleUnits);
   };
   // A window whose _NET_WM_NAME was not asked on the way has it and its
   // WM_NAME asked now, together.
@@ -52,7 +55,7 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
     if (!early[i]) continue;
     x11::Property netName = PropertyAnswer(netNames[i]);
     if (netName.present && netName.format == 8) {
-      titles[i] = std::move(netName.bytes);
+      if (netName.whole) titles[i] = std::move(netName.bytes);
       named[i] = true;
     } else {
       // Asked at once: the server answers it while the rest are read.
@@ -67,28 +70,25 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
     if (!early[i]) {
       x11::Property netName = PropertyAnswer(netNames[i]);
       if (netName.present && netName.format == 8) {
-        titles[i] = std::move(netName.bytes);
+        if (netName.whole) titles[i] = std::move(netName.bytes);
         named[i] = true;
       }
     }
     if (names[i] == 0) continue;
     x11::Property name = PropertyAnswer(names[i]);
-    if (named[i]) continue;
-    titles[i] = TitleOfWmName(std::move(name));
+    if (!named[i]) titles[i] = TitleOfWmName(std::move(name));
   }
   return titles;
 }
 
 std::string X11Windows::TitleOfWmName(x11::Property name) {
-  if (!name.present) return {};
-  if (name.format == 8 && name.type == x11::kAtomString && PlainText(name.bytes, true)) {
-    return Latin1ToUtf8(reinterpret_cast<const unsigned char*>(name.bytes.data()),
-                        name.bytes.size());
+  if (!name.present || name.format != 8 || !name.whole) return {};
+  if (name.type == x11::kAtomString) return TitleToUtf8(TitleEncoding::latin1, name.bytes);
+  if (name.type == atoms_.utf8String) return std::move(name.bytes);
+  if (name.type == atoms_.compoundText) {
+    return TitleToUtf8(TitleEncoding::compoundText, name.bytes);
   }
-  if (name.format == 8 && name.type == atoms_.utf8String && PlainText(name.bytes, false)) {
-    return std::move(name.bytes);
-  }
-  return converter_.Convert(name.type, name.format, name.bytes.data(), name.items);
+  return {};  // an encoding no title of the program's is in
 }
 
 }  // namespace desktop

@@ -21,15 +21,16 @@ std::uint32_t ClientBelow(const std::vector<X11TreeNode>& nodes, std::size_t fra
 
 std::vector<std::size_t> NodesToLookInto(const std::vector<X11TreeNode>& nodes,
                                          const std::vector<std::size_t>& added) {
+  // Which parents hold a window with WM_STATE, found in one pass over the
+  // added nodes, so that a window of many children costs as many steps.
+  std::vector<bool> clientBelow(nodes.size(), false);
+  for (const std::size_t index : added) {
+    if (nodes[index].hasWmState) clientBelow[nodes[index].parent] = true;
+  }
   std::vector<std::size_t> next;
   for (const std::size_t index : added) {
     const X11TreeNode& node = nodes[index];
-    if (node.depth == 0) continue;
-    bool clientBeside = false;
-    for (const std::size_t sibling : nodes[node.parent].children) {
-      clientBeside = clientBeside || nodes[sibling].hasWmState;
-    }
-    if (!clientBeside) next.push_back(index);
+    if (node.depth != 0 && !clientBelow[node.parent]) next.push_back(index);
   }
   return next;
 }

@@ -30,9 +30,9 @@ struct X11TreeNode {
   std::uint32_t client = 0;  // of a child of the root's: the listed client it frames
 };
 
-// Of the nodes just added below their parents, those to look into next: a
-// window is looked into when it may be looked deeper and none of its
-// siblings has WM_STATE.
+// Of the nodes just added below their parents (all of each parent's
+// children), those to look into next: a window is looked into when it may
+// be looked deeper and none of its siblings has WM_STATE.
 std::vector<std::size_t> NodesToLookInto(const std::vector<X11TreeNode>& nodes,
                                          const std::vector<std::size_t>& added);
 

@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::uint32_t kActivationFromPager =
     2;                                     // _NET_ACTIVE_WINDOW source: a tool acting for the user
+constexpr int kDeepestClimb = 64;          // windows between a client and the root
 constexpr std::uint32_t kIconicState = 3;  // WM_STATE and WM_CHANGE_STATE
 constexpr std::uint32_t kWholeProperty = 1U << 20;  // in 32-bit units
 constexpr int kSwHide = 0;
@@ -151,13 +152,16 @@ X11Windows::Id X11Windows::LastActivePopup(Id window) {
 }
 
 X11Windows::Id X11Windows::TopLevelAncestor(Id window) {
+  // A server whose parents never reach the root (a loop) is not followed
+  // past any depth a desktop has.
   Id current = window;
-  while (true) {
+  for (int level = 0; level < kDeepestClimb; ++level) {
     x11::Tree tree;
     if (!TreeAnswer(AskTree(static_cast<std::uint32_t>(current)), &tree)) return current;
     if (tree.parent == x11::kNone || tree.parent == connection_.Root()) return current;
     current = tree.parent;
   }
+  return window;
 }
 
 bool X11Windows::WindowManagerRuns() {

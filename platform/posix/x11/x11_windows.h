@@ -27,7 +27,6 @@
 
 #include "platform/posix/x11/x11_connection.h"
 #include "platform/posix/x11/x11_requests.h"
-#include "platform/posix/x11/x11_title_converter.h"
 #include "platform/posix/x11/x11_window_tree.h"
 
 namespace desktop {
@@ -40,9 +39,12 @@ class X11Windows {
  public:
   using Id = std::uint64_t;
 
-  // `answerMilliseconds` bounds the set-up and every later wait for an answer.
-  explicit X11Windows(int answerMilliseconds = X11Connection::kAnswerMilliseconds)
-      : connection_(answerMilliseconds) {}
+  // `answerMilliseconds` bounds the set-up and every later wait for an
+  // answer; `budget`, when given, all of them together: once it is spent,
+  // the display is lost for the run.
+  explicit X11Windows(int answerMilliseconds = X11Connection::kAnswerMilliseconds,
+                      posix::WaitBudget* budget = nullptr)
+      : connection_(answerMilliseconds, budget) {}
   X11Windows(const X11Windows&) = delete;
   X11Windows& operator=(const X11Windows&) = delete;
 
@@ -80,6 +82,7 @@ class X11Windows {
     std::uint32_t wmState = 0;
     std::uint32_t netWmName = 0;
     std::uint32_t utf8String = 0;
+    std::uint32_t compoundText = 0;
     std::uint32_t clientList = 0;
     std::uint32_t supportingWmCheck = 0;
     std::uint32_t activeWindow = 0;
@@ -95,6 +98,7 @@ class X11Windows {
       {"WM_STATE", &Atoms::wmState},
       {"_NET_WM_NAME", &Atoms::netWmName},
       {"UTF8_STRING", &Atoms::utf8String},
+      {"COMPOUND_TEXT", &Atoms::compoundText},
       {"_NET_CLIENT_LIST", &Atoms::clientList},
   };
   static constexpr AtomName kActivationAtoms[] = {
@@ -182,7 +186,6 @@ class X11Windows {
   bool opened_ = false;
   bool silent_ = false;
   Snapshot snapshot_;
-  X11TitleConverter converter_;
 };
 
 }  // namespace desktop
