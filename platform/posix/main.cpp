@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   posix::HandleRunSignals(std::getenv("NVKEYCTL_TRANSCRIPT"));
   if (posix::AnswerInformationRequest(argc, argv)) return 0;
   if (!posix::KeepRoomForOutOfMemory()) {
-    posix::ReportEarlyFailure(fatal_kind::kOutOfMemory);
+    posix::ReportEarlyFailure(EarlyFailureText(true));
     return 0;
   }
   try {
