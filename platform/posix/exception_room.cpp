@@ -7,11 +7,16 @@ namespace posix {
 namespace {
 
 constexpr std::size_t kRoomBytes = 64 * 1024;
-void* room = nullptr;
+
+// Freed at the exit too, so that a run that never needed it leaves nothing.
+struct Room {
+  void* block = nullptr;
+  ~Room() { std::free(block); }
+} room;
 
 void GiveBackRoom() {
-  std::free(room);
-  room = nullptr;
+  std::free(room.block);
+  room.block = nullptr;
   std::set_new_handler(nullptr);
   throw std::bad_alloc();
 }
@@ -19,8 +24,8 @@ void GiveBackRoom() {
 }  // namespace
 
 bool KeepRoomForOutOfMemory() noexcept {
-  room = std::malloc(kRoomBytes);
-  if (room == nullptr) return false;
+  room.block = std::malloc(kRoomBytes);
+  if (room.block == nullptr) return false;
   std::set_new_handler(GiveBackRoom);
   return true;
 }

@@ -58,6 +58,33 @@ TEST_F(X11SearchTest, AParentLoopThatNeverReachesTheRootIsNotClimbedForEver) {
   EXPECT_LT(server_.Count(15), 100u);  // QueryTree
 }
 
+TEST_F(X11SearchTest, TheActivationCarriesTheServersTimeAndTheSourceOfATool) {
+  // A window manager that says so on the root and on its own window, and
+  // a client it frames.
+  server_.AddWindow(0x500000, ScriptedServer::kRoot);
+  server_.SetProperty(ScriptedServer::kRoot, "_NET_SUPPORTING_WM_CHECK", "WINDOW",
+                      x11_fake::Items32({0x500000}), 32);
+  server_.SetProperty(0x500000, "_NET_SUPPORTING_WM_CHECK", "WINDOW", x11_fake::Items32({0x500000}),
+                      32);
+  server_.AddWindow(0x600000, ScriptedServer::kRoot);
+  server_.AddWindow(0x600001, 0x600000);
+  ASSERT_TRUE(server_.Start());
+
+  desktop::X11Windows windows;
+  windows.BringToTop(0x600001);
+  server_.Stop();
+  std::string activation;
+  for (const std::string& request : server_.Requests()) {
+    if (static_cast<unsigned char>(request[0]) == 25) activation = request.substr(12, 32);
+  }
+  ASSERT_EQ(activation.size(), 32u);
+  EXPECT_EQ(activation[0], 33);  // ClientMessage
+  EXPECT_EQ(desktop::x11_bytes::Get32(activation, 4), 0x600001u);
+  EXPECT_EQ(desktop::x11_bytes::Get32(activation, 8), server_.Atom("_NET_ACTIVE_WINDOW"));
+  EXPECT_EQ(desktop::x11_bytes::Get32(activation, 12), 2u);  // a tool acting for the user
+  EXPECT_EQ(desktop::x11_bytes::Get32(activation, 16), ScriptedServer::kServerTime);
+}
+
 TEST_F(X11SearchTest, ADisplayThatAnswersEachRoundSlowlyIsGivenUpWhenTheBudgetIsSpent) {
   // A client three frames down: a search of some ten rounds, each answered
   // in well under the answer time.

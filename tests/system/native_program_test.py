@@ -869,7 +869,9 @@ class DisplayTest(XServerTest):
         finally:
             first.terminate()
             first.wait(timeout=WAIT_SECONDS)
-        self.assertEqual(read_events(first_transcript), box(MESSAGE_1024))
+        # Ended by the test's SIGTERM, which its end line tells.
+        self.assertEqual(read_events(first_transcript),
+                         box(MESSAGE_1024) + signal_end(signal.SIGTERM))
 
     def test_the_guard_restores_a_minimised_window_and_raises_its_popup(self):
         # No window manager runs: the test marks the window iconic itself.

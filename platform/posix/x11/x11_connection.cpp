@@ -88,8 +88,16 @@ X11Connection::Outcome X11Connection::Start(int descriptor, const X11Cookie* coo
   inStart_ = size;
   setUp_ = true;
   root_ = setup.roots[static_cast<std::size_t>(screen)];
+  idBase_ = setup.idBase;
+  idMask_ = setup.idMask;
   File();  // anything that came with the set-up reply
   return Outcome::connected;
+}
+
+std::uint32_t X11Connection::NewId() {
+  // The lowest bit of the mask counts the ids made.
+  const std::uint32_t step = idMask_ & (~idMask_ + 1);
+  return idBase_ | ((++idsMade_ * step) & idMask_);
 }
 
 void X11Connection::Lose() {
@@ -244,6 +252,7 @@ void X11Connection::File() {
       return;
     }
     if (response.size() < size) break;
+    if (type == x11::kPropertyNotify) propertyTime_ = x11::PropertyNotifyTime(response);
     if (type == kReply || type == kError) {
       const Sequence sequence = Widen(static_cast<std::uint16_t>(Get16(response, 2)), sent_);
       if (sequence > sent_) {  // before any request: not an answer to one of ours

@@ -4,7 +4,8 @@
 // Requests are queued and written together at the next wait, so that a
 // round of them costs one write and one wait. Replies are matched to their
 // requests by sequence number; an error for a request means it has no
-// answer (a window that went away meanwhile); events are skipped. Every
+// answer (a window that went away meanwhile); events are skipped, but for
+// the time a PropertyNotify carries. Every
 // wait is bounded: a server that does not answer in time is taken for
 // gone, and the connection is lost from then on.
 #pragma once
@@ -53,6 +54,11 @@ class X11Connection {
 
   // The root window of the screen that the display name chose.
   std::uint32_t Root() const { return root_; }
+  // A new id for a resource the client makes.
+  std::uint32_t NewId();
+  // The server's time in the latest PropertyNotify event, or 0 (CurrentTime).
+  std::uint32_t PropertyTime() const { return propertyTime_; }
+
   // True once the server has gone, stopped answering, or Lose was called.
   bool Lost() const { return lost_; }
   void Lose();
@@ -108,6 +114,10 @@ class X11Connection {
   posix::WaitBudget* budget_;
   int descriptor_ = -1;
   std::uint32_t root_ = 0;
+  std::uint32_t idBase_ = 0;
+  std::uint32_t idMask_ = 0;
+  std::uint32_t idsMade_ = 0;
+  std::uint32_t propertyTime_ = 0;
   bool lost_ = false;
   bool timedOut_ = false;
   bool setUp_ = false;

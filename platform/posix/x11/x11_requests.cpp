@@ -15,12 +15,15 @@ using x11_bytes::Put8;
 constexpr std::size_t kReplyHeaderSize = 32;
 
 enum Opcode : unsigned {
+  kCreateWindow = 1,
   kGetWindowAttributes = 3,
+  kDestroyWindow = 4,
   kMapWindow = 8,
   kUnmapWindow = 10,
   kConfigureWindow = 12,
   kQueryTree = 15,
   kInternAtom = 16,
+  kChangeProperty = 18,
   kGetProperty = 20,
   kListProperties = 21,
   kSendEvent = 25,
@@ -32,6 +35,10 @@ constexpr unsigned kEventUnmapNotify = 18;
 constexpr unsigned kEventClientMessage = 33;
 constexpr unsigned kConfigStackMode = 0x40;
 constexpr unsigned kStackAbove = 0;
+constexpr unsigned kInputOnly = 2;
+constexpr std::uint32_t kEventMaskValue = 0x800;  // CWEventMask
+constexpr std::uint32_t kPropertyChangeMask = 1U << 22;
+constexpr unsigned kPropertyAppend = 2;
 
 // The first four bytes: the opcode, its one-byte field and the length in
 // four-byte units.
@@ -105,6 +112,39 @@ void MapWindow(std::string& out, std::uint32_t window) { OnWindow(out, kMapWindo
 void UnmapWindow(std::string& out, std::uint32_t window) { OnWindow(out, kUnmapWindow, window); }
 
 void Bell(std::string& out) { Header(out, kBell, 0, 1); }
+
+void CreatePropertyWindow(std::string& out, std::uint32_t window, std::uint32_t parent) {
+  Header(out, kCreateWindow, 0, 9);  // depth 0: an input-only window has none
+  Put32(out, window);
+  Put32(out, parent);
+  Put16(out, 0);  // x, y
+  Put16(out, 0);
+  Put16(out, 1);  // width, height
+  Put16(out, 1);
+  Put16(out, 0);  // border
+  Put16(out, kInputOnly);
+  Put32(out, 0);  // the parent's visual
+  Put32(out, kEventMaskValue);
+  Put32(out, kPropertyChangeMask);
+}
+
+void DestroyWindow(std::string& out, std::uint32_t window) {
+  OnWindow(out, kDestroyWindow, window);
+}
+
+void TouchProperty(std::string& out, std::uint32_t window, std::uint32_t property) {
+  Header(out, kChangeProperty, kPropertyAppend, 6);
+  Put32(out, window);
+  Put32(out, property);
+  Put32(out, kAtomString);
+  Put8(out, 8);
+  out.append(3, '\0');
+  Put32(out, 0);
+}
+
+std::uint32_t PropertyNotifyTime(std::string_view event) {
+  return event.size() >= kEventSize ? Get32(event, 12) : kCurrentTime;
+}
 
 std::string ClientMessageEvent(std::uint32_t window, std::uint32_t type, std::uint32_t first,
                                std::uint32_t second) {

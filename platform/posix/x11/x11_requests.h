@@ -39,6 +39,12 @@ void SetInputFocus(std::string& out, std::uint32_t window, unsigned revertTo);
 void MapWindow(std::string& out, std::uint32_t window);
 void UnmapWindow(std::string& out, std::uint32_t window);
 void Bell(std::string& out);
+// An unmapped input-only window of `parent`'s that reports the changes of
+// its properties (PropertyChangeMask).
+void CreatePropertyWindow(std::string& out, std::uint32_t window, std::uint32_t parent);
+void DestroyWindow(std::string& out, std::uint32_t window);
+// Appends nothing to a property: the server tells of the change, with its time.
+void TouchProperty(std::string& out, std::uint32_t window, std::uint32_t property);
 
 // The 32 bytes of a ClientMessage event of format 32 with two data items.
 std::string ClientMessageEvent(std::uint32_t window, std::uint32_t type, std::uint32_t first,
@@ -71,6 +77,10 @@ struct Property {
   std::uint32_t Item32(std::size_t index) const;
 };
 Property GetPropertyReply(std::string_view reply);
+
+// The PropertyNotify event's number, and the time in such an event.
+inline constexpr unsigned kPropertyNotify = 28;
+std::uint32_t PropertyNotifyTime(std::string_view event);
 
 // The map state of a GetWindowAttributes reply; unmapped when malformed.
 unsigned MapState(std::string_view reply);

@@ -49,6 +49,8 @@ X11SetupReply ParseX11SetupReply(std::string_view bytes, X11Setup* setup, std::s
   const std::size_t formats = Get8(reply, 29);
   std::size_t at =
       kHeaderSize + kFixedPartSize + x11_bytes::Padded(vendorSize) + formats * kFormatSize;
+  setup->idBase = Get32(reply, 12);
+  setup->idMask = Get32(reply, 16);
   setup->roots.clear();
   for (std::size_t s = 0; s < screens; ++s) {
     if (at + kScreenSize > reply.size()) return X11SetupReply::malformed;

@@ -17,6 +17,10 @@ std::string X11SetupRequest(const X11Cookie* cookie);
 
 struct X11Setup {
   std::vector<std::uint32_t> roots;  // the root window of each screen
+  // The ids the client may give the resources it makes: the base with any
+  // bits of the mask.
+  std::uint32_t idBase = 0;
+  std::uint32_t idMask = 0;
 };
 
 enum class X11SetupReply {

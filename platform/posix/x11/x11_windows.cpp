@@ -190,8 +190,16 @@ void X11Windows::BringToTop(Id window) {
   ReadAtoms(kActivationAtoms, atomsAsked);
   connection_.Tell([&](std::string& out) { x11::RaiseWindow(out, frame); });
   if (frame != id) connection_.Tell([&](std::string& out) { x11::RaiseWindow(out, id); });
+  // The server's time, for the activation: a window manager takes a time
+  // of 0 for a client's fault. A property changed on a window of the
+  // program's own tells it; the event comes before the next answer.
+  const std::uint32_t clock = connection_.NewId();
+  const std::uint32_t root = connection_.Root();
+  connection_.Tell([&](std::string& out) { x11::CreatePropertyWindow(out, clock, root); });
+  connection_.Tell([&](std::string& out) { x11::TouchProperty(out, clock, x11::kAtomWmName); });
+  connection_.Tell([&](std::string& out) { x11::DestroyWindow(out, clock); });
   if (WindowManagerRuns()) {
-    SendToWindowManager(id, atoms_.activeWindow, kActivationFromPager, x11::kCurrentTime);
+    SendToWindowManager(id, atoms_.activeWindow, kActivationFromPager, connection_.PropertyTime());
   } else if (MapStateAnswer(AskAttributes(id)) == x11::kMapStateViewable) {
     connection_.Tell([&](std::string& out) { x11::SetInputFocus(out, id, x11::kRevertToParent); });
   }
