@@ -726,7 +726,9 @@ class DisplayTest(XServerTest):
                          "needs xdotool to press OK and strace to see the files opened")
     def test_a_box_reads_no_icon_theme_and_no_mime_database(self):
         # The box icons are drawn by the program: with the desktop's data
-        # folders at hand, no theme index or cache and no MIME file is opened.
+        # folders at hand, no icon theme's index or cache and no MIME file is
+        # opened. (The sound player reads its sound theme's index.theme, in
+        # the sounds folder: that is no icon theme.)
         transcript = self.box.path("first.jsonl")
         opened = self.box.path("opened.txt")
         first = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=open,openat",
@@ -745,9 +747,8 @@ class DisplayTest(XServerTest):
             paths = [line for line in calls if "open" in line]
         self.assertTrue(any("libgtk-3" in line for line in paths), "the box was not traced")
         read = [line for line in paths
-                if any(part in line for part in ("/icons/", "index.theme", "icon-theme.cache",
-                                                 "/mime/"))]
-        self.assertEqual(read, [])
+                if any(part in line for part in ("/icons/", "icon-theme.cache", "/mime/"))]
+        self.assertEqual(read, [], "".join(read))
 
     def test_the_guard_finds_the_first_copys_dialog_and_brings_it_forward(self):
         first_transcript = self.box.path("first.jsonl")
