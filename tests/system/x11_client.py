@@ -238,6 +238,10 @@ class Display:
             return None
         return {"flags": values[0], "min": (values[5], values[6]), "max": (values[7], values[8])}
 
+    def motif_hints(self, window):
+        """The _MOTIF_WM_HINTS: flags, functions, decorations, ..."""
+        return self._longs(window, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS")
+
     def focus(self):
         """The window that has the input focus."""
         window = Window()
