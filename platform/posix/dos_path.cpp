@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <new>
+
 #include "cp932/cp932.h"
 #include "platform/posix/cp932_text.h"
 
@@ -48,7 +51,11 @@ bool Exists(const std::string& path) {
 // ASCII letters; empty when there is none or more than one.
 std::string OnlyNameDifferingInCase(const std::string& folder, std::string_view name) {
   DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
-  if (directory == nullptr) return {};
+  if (directory == nullptr) {
+    // Memory that ran out is the run's failure, not a name that is missing.
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return {};
+  }
   std::string found;
   int matches = 0;
   while (const dirent* entry = readdir(directory)) {

@@ -492,6 +492,38 @@ class FoldersAndLocalesTest(unittest.TestCase):
         shutil.copy2(PROGRAM, program)
         return program
 
+    def test_names_of_a_cd_rom_mounted_in_lower_case_are_found(self):
+        # The catalog names the disc's files in capitals; here they are in
+        # lower case, beside a folder of names that differ only in case.
+        disc = os.path.join(self.root, "cdrom")
+        script = self.box.recorder("cdrom", "setup.sh")
+        with open(os.path.join(disc, "user.ini"), "w") as profile:
+            profile.write("[SETTINGS]\nNVKeyCtlDebug=1\n")
+        for twin in ("Twins", "twins"):
+            self.box.recorder("cdrom", twin, "setup.sh")
+        upper = dos(self.root) + "\\CDROM\\"
+        cases = [
+            ("lower-case names", upper + "SETUP.SH", 42, script),
+            ("two names differ only in case, none exact", upper + "TWINS\\SETUP.SH", 3, None),
+        ]
+        for name, installer, result, started in cases:
+            with self.subTest(name):
+                self.box.clear_transcript()
+                completed = self.box.run(["/u" + quoted(upper + "USER.INI"),
+                                          "/i" + quoted(installer)])
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                events = self.box.events()
+                # The profile, found as user.ini, turned trace on: three
+                # boxes of trace, and 1049 where nothing was started.
+                self.assertEqual([e["event"] for e in events].count("box"),
+                                 3 if result == 42 else 4, events)
+                launches = [e for e in events if e["event"] == "launch"]
+                self.assertEqual([(e["file"], e["result"]) for e in launches],
+                                 [(installer, result)])
+                if started:
+                    wait_for(lambda: os.path.exists(started + ".record"), "the started script")
+                    self.assertEqual(read_record(started)["cwd"], disc)
+
     def test_a_module_folder_longer_than_a_piece_is_not_cut_into_its_sibling(self):
         # A directory part of 258 bytes; its first 255 bytes name the sibling
         # folder "x" of "xyz".
@@ -1108,6 +1140,8 @@ class WindowManagerTest(XServerTest):
         finally:
             first.terminate()
             first.wait(timeout=WAIT_SECONDS)
+        # The next test looks for a box of the same title.
+        wait_for(lambda: self.x.find_mapped(TITLE) is None, "the box to go")
 
     @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to click OK")
     def test_a_long_box_lies_inside_the_screen_with_its_ok_button_on_it(self):

@@ -73,6 +73,8 @@ def _library():
     x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
     x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window),
                                  ctypes.POINTER(ctypes.c_int)]
+    x.XSetErrorHandler.restype = ctypes.c_void_p
+    x.XSetErrorHandler.argtypes = [ERROR_HANDLER]
     x.XGetAtomName.restype = ctypes.c_void_p
     x.XGetAtomName.argtypes = [ctypes.c_void_p, Atom]
     return x
@@ -124,9 +126,17 @@ class BellWatch:
         self.x.XCloseDisplay(self.display)
 
 
+# Xlib's default error handler ends the process. A window of another client
+# can go away between two requests about it: the request then has no
+# answer, and the call reads as finding nothing.
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_errors = ERROR_HANDLER(lambda display, event: 0)
+
+
 class Display:
     def __init__(self, name):
         self.x = _library()
+        self.x.XSetErrorHandler(_ignore_errors)
         self.display = self.x.XOpenDisplay(name.encode())
         if not self.display:
             raise RuntimeError("cannot open display " + name)
