@@ -15,8 +15,8 @@
 #include "platform/platform_operations.h"
 #include "platform/posix/codeset.h"
 #include "platform/posix/desktop/box_process.h"
-#include "platform/posix/x11/x11_windows.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/x11/x11_windows.h"
 #include "platform/system_platform.h"
 
 class PosixPlatform : public SystemPlatform {
