@@ -11,17 +11,18 @@ constexpr const char* kProfileFolderName = "nvkeyctl";
 
 // A name without any folder is looked for where Windows looks for it, in
 // the folder that stands for the Windows directory; any other name is taken
-// as it stands, a relative one from the working directory.
+// as it stands, a relative one from the working directory. Names are found
+// as a Windows file system finds them, whatever the case of their letters.
 std::optional<std::string> PosixPlatform::ProfilePath(const char* dosPath) {
   if (dosPath == nullptr) return std::nullopt;
   std::optional<std::string> path = posix::NativePath(dosPath, codeset_);
-  if (!path || path->empty() ||
-      posix::DosToPosixSeparators(dosPath).find('/') != std::string::npos) {
-    return path;
+  if (!path || path->empty()) return path;
+  if (posix::DosToPosixSeparators(dosPath).find('/') != std::string::npos) {
+    return posix::WithNamesAsFound(*path);
   }
   const std::string folder = ini::ProfileFolder(kProfileFolderName);
   if (folder.empty()) return std::nullopt;
-  return folder + "/" + *path;
+  return posix::WithNamesAsFound(folder + "/" + *path);
 }
 
 // A path that names nothing here (a drive letter) is handed to the INI
