@@ -1,6 +1,7 @@
 // The Windows program's entry (GUI subsystem, wide start-up).
 #include <new>
 
+#include "app/fatal_texts.h"
 #include "app/run_program.h"
 #include "platform/win32/native_platform.h"
 #include "platform/win32/windows_api.h"
@@ -11,10 +12,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Win32Platform system;
     code = RunProgram(system);
   } catch (std::bad_alloc&) {
-    // Memory ran out where the run could not report it (before the
-    // automation layer stood): nothing is shown, the run ends with 0.
+    // Memory ran out before the automation layer stood: the fatal report's
+    // lines are written from fixed buffers, and the run ends with 0.
+    win32::ReportEarlyFailure(fatal_kind::kOutOfMemory);
   } catch (...) {
-    // The same for any other failure there.
+    win32::ReportEarlyFailure(fatal_kind::kInternalError);
   }
   return code;
 }

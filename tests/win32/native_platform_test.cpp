@@ -13,6 +13,7 @@
 
 #include "platform/win32/cp932_text.h"
 #include "res/string_table.h"
+#include "tests/win32/failing_allocation.h"
 #include "tests/win32/test_files.h"
 
 namespace {
@@ -507,6 +508,51 @@ TEST(AutomationServices, AppendLineAddsWholeLinesAndNeverTruncates) {
   EXPECT_EQ(test_files::ReadBytes(win32::Utf8ToWide(path)).value_or(""),
             "{\"text\":\"表示\"}\nsecond\n");
   EXPECT_FALSE(platform.AppendLine(win32::WideToUtf8(folder.File(L"no\\such\\dir")), "x"));
+}
+
+TEST(AutomationServices, TheLaunchLineIsWrittenWithoutAskingForMemory) {
+  Win32Platform platform;
+  TemporaryFolder folder;
+  const std::string path = win32::WideToUtf8(folder.File(L"launch.jsonl"));
+  ASSERT_TRUE(platform.AppendLine(path, "{\"event\":\"box\"}"));
+  // A start the shell answers (the file is missing), then its line, as long
+  // as its texts can make it (each byte a control written \u00XX), while
+  // no memory can be had.
+  const std::string missing = win32::FromWide(folder.File(L"MISSING.EXE"));
+  ASSERT_EQ(platform.ShellExecute(nullptr, missing.c_str(), "/S", "", win::kSwShow), 2);
+  const std::string line = "{\"event\":\"launch\",\"file\":\"" +
+                           std::string(6 * (missing.size() + 2), 'u') +
+                           "\",\"parameters\":\"\",\"directory\":\"\",\"show\":5,\"result\":2}";
+  bool written = false;
+  {
+    const failing_allocation::Scope noMemory;
+    EXPECT_NO_THROW(written = platform.AppendLine(path, line));
+  }
+  EXPECT_TRUE(written);
+  EXPECT_EQ(test_files::ReadBytes(win32::Utf8ToWide(path)).value_or(""),
+            "{\"event\":\"box\"}\n" + line + "\n");
+}
+
+TEST(AutomationServices, AFailureBeforeTheAutomationLayerIsReportedAsMemoryExhaustion) {
+  TemporaryFolder folder;
+  const std::wstring path = folder.File(L"early.jsonl");
+  ASSERT_NE(SetEnvironmentVariableW(L"NVKEYCTL_TRANSCRIPT", path.c_str()), FALSE);
+  {
+    const failing_allocation::Scope noMemory;
+    win32::ReportEarlyFailure(1);
+  }
+  SetEnvironmentVariableW(L"NVKEYCTL_TRANSCRIPT", nullptr);
+  EXPECT_EQ(test_files::ReadBytes(path).value_or(""),
+            "{\"event\":\"beep\",\"type\":4112}\n"
+            "{\"event\":\"box\",\"type\":4112,\"caption\":\"NORVELLA \xE3\x82\xBB\xE3\x83\x83"
+            "\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97\",\"text\":\"" +
+                test_files::Utf8(L"\x30E1\x30E2\x30EA\x304C\x8DB3\x308A\x306A\x304F\x306A\x3063"
+                                 L"\x305F\x305F\x3081\x3001\x51E6\x7406\x3092\x7D9A\x884C\x3059"
+                                 L"\x308B\x3053\x3068\x304C\x3067\x304D\x307E\x305B\x3093\x3002") +
+                "\\n" +
+                test_files::Utf8(L"\x30D7\x30ED\x30B0\x30E9\x30E0\x3092\x7D42\x4E86\x3057\x307E"
+                                 L"\x3059\x3002") +
+                "\"}\n{\"event\":\"exit\",\"code\":0}\n");
 }
 
 TEST(AutomationServices, EnvironmentInUtf8) {
