@@ -913,6 +913,20 @@ class DisplayTest(XServerTest):
         wait_for(lambda: all(ended(helper) for helper in helpers), "the helper to end")
         wait_for(lambda: self.x.find_mapped(TITLE) is None, "the dialog to go")
 
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "a sanitizer's frames are larger")
+    def test_a_run_with_a_display_needs_little_stack(self):
+        import resource
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_STACK, (16384, 16384))
+        self.window(title="a window to read")
+        completed = subprocess.run([PROGRAM], cwd=self.box.path("work"),
+                                   env=self.box.environment(display=self.display_name),
+                                   stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=WAIT_SECONDS, preexec_fn=limit)
+        self.assertEqual(completed.returncode, 0)
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+
     def test_a_compound_text_title_is_read_in_every_locale_without_a_library(self):
         # The application title as Xlib writes it in a Japanese locale: the
         # katakana in JIS X 0208, on the right half.
