@@ -3,13 +3,31 @@
 #   (the program, its manual page, and README, licence and change log in the
 #   documentation folder);
 # - Windows: nvkeyctl-VERSION-win64.zip, or -win32.zip for the 32-bit build
-#   (the program, README, licence and change log).
+#   (the program, README.txt, LICENSE.txt and CHANGELOG.txt).
 
 include(GNUInstallDirs)
 if(WIN32)
+  # The zip's texts with CRLF line ends, whatever the checkout has: Notepad
+  # of Windows 7 shows a text of LF line ends as one line. The README is
+  # the Windows one, UTF-8 with a byte order mark, by which Notepad knows it.
+  function(nvkeyctl_windows_text source name)
+    file(READ ${source} text)
+    if(name STREQUAL "README.txt")
+      string(CONFIGURE "${text}" text @ONLY)
+      string(ASCII 239 187 191 byte_order_mark)
+      string(PREPEND text "${byte_order_mark}")
+    endif()
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    set(output ${PROJECT_BINARY_DIR}/generated/windows/${name})
+    file(WRITE ${output} "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    install(FILES ${output} DESTINATION .)
+  endfunction()
   install(TARGETS nvkeyctl RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  nvkeyctl_windows_text(${PROJECT_SOURCE_DIR}/docs/README-windows.txt.in README.txt)
+  nvkeyctl_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
+  nvkeyctl_windows_text(${PROJECT_SOURCE_DIR}/CHANGELOG.md CHANGELOG.txt)
 else()
   # The licence under Debian's name for it, the package's copyright file;
   # the .deb adds a change log in Debian's form (cmake/package_files.cmake).

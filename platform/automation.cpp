@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "framework/allocation.h"
+#include "memory/allocation.h"
 #include "platform/terminal_text.h"
 
 namespace {
@@ -46,9 +46,7 @@ AutomatedPlatform::AutomatedPlatform(SystemPlatform& system)
 AutomatedPlatform::BoxMode AutomatedPlatform::Mode() {
   if (mode_ != BoxMode::unresolved) return mode_;
   const std::string wanted = system_.Environment("NVKEYCTL_BOXES").value_or("");
-  if (wanted == "gui") {
-    mode_ = BoxMode::gui;
-  } else if (wanted == "tty") {
+  if (wanted == "tty") {
     mode_ = BoxMode::tty;
   } else if (wanted == "none") {
     mode_ = BoxMode::none;
@@ -56,6 +54,8 @@ AutomatedPlatform::BoxMode AutomatedPlatform::Mode() {
     mode_ = BoxMode::file;
     boxFile_ = wanted.substr(5);
   } else {
+    // `gui`, like `auto`, shows the terminal's boxes where no display can be
+    // used.
     mode_ = system_.DisplayAvailable() ? BoxMode::gui : BoxMode::tty;
   }
   return mode_;
@@ -145,9 +145,10 @@ std::uint16_t AutomatedPlatform::Show(const char* text, const char* caption, std
   switch (Mode()) {
     case BoxMode::gui: {
       const std::uint16_t answer = system_.MessageBox(text, caption, type);
-      if (answer != 0 || system_.DisplayAvailable()) return answer;
-      // The display went away: this box and the rest are shown as in tty mode.
-      mode_ = BoxMode::tty;
+      if (answer != 0) return answer;
+      // Not shown (no toolkit, or the display went away): this box is shown
+      // as in tty mode, and so is the rest once the display has gone.
+      if (!system_.DisplayAvailable()) mode_ = BoxMode::tty;
       return TerminalBox(text, caption, type);
     }
     case BoxMode::tty:

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/fatal_texts.h"
 #include "cp932/cp932.h"
-#include "framework/allocation.h"
+#include "memory/allocation.h"
 #include "platform/json_line.h"
 
 namespace {
@@ -70,7 +69,7 @@ class FixedLine {
 
 }  // namespace
 
-void MakeEarlyFailureLines(std::int16_t kind, const char* title, Cp932Reader toUnicode,
+void MakeEarlyFailureLines(const char* fatalText, const char* title, Cp932Reader toUnicode,
                            EarlyLineWriter write, void* context) noexcept {
   FixedLine beep;
   beep.Add("{\"event\":\"beep\",\"type\":4112}");
@@ -83,7 +82,7 @@ void MakeEarlyFailureLines(std::int16_t kind, const char* title, Cp932Reader toU
   box.Add(type);
   box.AddCp932(title, toUnicode);
   box.Add("\",\"text\":\"");
-  box.AddCp932(FatalText(kind), toUnicode);
+  box.AddCp932(fatalText, toUnicode);
   box.Add("\"}");
   box.HandTo(write, context);
 

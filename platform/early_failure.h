@@ -10,9 +10,10 @@
 #include <string_view>
 
 // Hands `write` each whole line, its line feed included: the beep, the box
-// of `kind` with the caption `title` (code page 932) and the end line.
+// showing `fatalText` with the caption `title` (both code page 932) and the
+// end line.
 // `toUnicode` is the platform's reading of one code page 932 character.
 using EarlyLineWriter = void (*)(const char* bytes, std::size_t size, void* context);
 using Cp932Reader = char32_t (*)(std::string_view character) noexcept;
-void MakeEarlyFailureLines(std::int16_t kind, const char* title, Cp932Reader toUnicode,
+void MakeEarlyFailureLines(const char* fatalText, const char* title, Cp932Reader toUnicode,
                            EarlyLineWriter write, void* context) noexcept;

@@ -7,6 +7,9 @@ packages=(
   # The native program's dialogs, window search and test display.
   libgtk-3-dev libx11-dev xvfb xauth xdotool x11-apps imagemagick fonts-noto-cjk
   adwaita-icon-theme shared-mime-info openbox groff-base
+  # What the package recommends beside them (the sound player and its theme),
+  # and the session services a box must not start where none runs.
+  gnome-session-canberra dbus-x11 at-spi2-core
   # The end-to-end test drivers, and the trace of the files a box opens.
   python3 strace
   # The Windows programs: cross compilers and Wine.

@@ -11,42 +11,91 @@ cmake --preset native -DNVKEYCTL_WERROR=ON -DNVKEYCTL_TESTS=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --no-tests=error --output-on-failure -j"$jobs"
 
-# The native packages; the .deb is installed on this machine, run from
-# /usr/bin and removed again (as root: the CI's user).
-cmake --build build --target package
 version=$(sed -n 's/^project(nvkeyctl VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+
+# A .deb installed into a scratch root by dpkg, with a copy of this
+# machine's package database and a log of its own: the dependencies are
+# checked against what is installed here, the program runs from the scratch
+# root, and it is removed again, leaving no file behind. Nothing of the
+# machine changes (an nvkeyctl package installed here stays as it was), and
+# no root is needed.
+try_deb() {
+  local deb=$1 scratch
+  scratch=$(mktemp -d)
+  mkdir -p "$scratch/root" "$scratch/admin/info" "$scratch/admin/updates"
+  cp /var/lib/dpkg/status "$scratch/admin/status"
+  touch "$scratch/admin/available"
+  # The other packages' file lists, empty (their files are not in the
+  # root), under both names dpkg may look for.
+  dpkg-query -W -f='${Package}\n${binary:Package}\n' | sort -u |
+    sed "s|.*|$scratch/admin/info/&.list|" | xargs touch
+  local dpkg=(dpkg --admindir="$scratch/admin" --instdir="$scratch/root" --log="$scratch/dpkg.log"
+    --force-script-chrootless --force-not-root)
+  "${dpkg[@]}" -i "$deb"
+  local program=$scratch/root/usr/bin/nvkeyctl
+  test "$("$program" --version)" = "nvkeyctl $version"
+  # The program is stripped: no symbol table.
+  if readelf -S "$program" | grep -q '\.symtab'; then
+    echo "$deb: the program is not stripped" >&2
+    return 1
+  fi
+  # The README's example.
+  NVKEYCTL_BOXES=tty NVKEYCTL_TRANSCRIPT="$scratch/transcript" "$program" /z \
+    '/i"/bin/echo installer started"' </dev/null
+  grep -q '"event":"launch","file":"/bin/echo","parameters":"installer started",.*"result":42' \
+    "$scratch/transcript"
+  "${dpkg[@]}" -r nvkeyctl
+  test -z "$(find "$scratch/root" -type f)"
+  rm -rf "$scratch"
+}
+
+# The native packages.
+cmake --build build --target package
 deb=build/nvkeyctl_${version}_amd64.deb
 test -f "build/nvkeyctl-$version-linux-x86_64.tar.gz"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
 test "$(dpkg-deb -f "$deb" Version)" = "$version"
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-if ! as_root dpkg -i "$deb"; then
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -f install -y
-fi
-test "$(/usr/bin/nvkeyctl --version)" = "nvkeyctl $version"
-# The README's example, against the installed copy.
-transcript=$(mktemp)
-NVKEYCTL_BOXES=tty NVKEYCTL_TRANSCRIPT=$transcript /usr/bin/nvkeyctl /z '/i"/bin/echo installer started"' </dev/null
-grep -q '"event":"launch","file":"/bin/echo","parameters":"installer started",.*"result":42' "$transcript"
-rm -f "$transcript"
-as_root dpkg -r nvkeyctl
+try_deb "$deb"
 # No error from lintian (warnings allowed), where it is installed.
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb"
 fi
 
-# A distribution's build: its flags and hardening options, no warning, the
-# C++ runtime shared.
+# A distribution's build: its flags and hardening options from the
+# environment (CMake takes CPPFLAGS as it takes the others), no warning, the
+# C++ runtime shared; its package shows lintian no hardening tag.
 (
-  export CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-  export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-  export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+  export CFLAGS="$(dpkg-buildflags --get CFLAGS)" CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS)"
+  export CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)" LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
   cmake -S . -B build-distro -DCMAKE_BUILD_TYPE=None -DNVKEYCTL_WERROR=ON -DNVKEYCTL_TESTS=ON \
     -DNVKEYCTL_STATIC_RUNTIME=OFF
   cmake --build build-distro -j"$jobs"
   ctest --test-dir build-distro --no-tests=error --output-on-failure -j"$jobs"
+  cmake --build build-distro --target package
+  try_deb "build-distro/nvkeyctl_${version}_amd64.deb"
+  if command -v lintian >/dev/null; then
+    tags=$(lintian --display-info "build-distro/nvkeyctl_${version}_amd64.deb")
+    printf '%s\n' "$tags"
+    if grep -q 'hardening-' <<<"$tags"; then exit 1; fi
+  fi
 )
+
+# A Windows zip holds the program and its texts, each text with CRLF line
+# ends throughout (Notepad of Windows 7 shows LF ones as one line).
+check_zip() {
+  python3 - "$1" <<'END'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    names = sorted(archive.namelist())
+    if names != ["CHANGELOG.txt", "LICENSE.txt", "README.txt", "nvkeyctl.exe"]:
+        sys.exit(f"{sys.argv[1]}: {names}")
+    for name in names[:3]:
+        text = archive.read(name)
+        if not text.endswith(b"\r\n") or text.count(b"\n") != text.count(b"\r\n"):
+            sys.exit(f"{sys.argv[1]}: {name} has line ends other than CRLF")
+END
+}
 
 # The Windows program, cross-built with MinGW-w64; its tests run under Wine,
 # on a virtual display of their own (tests/win32).
@@ -54,7 +103,7 @@ cmake --preset windows -DNVKEYCTL_WERROR=ON -DNVKEYCTL_TESTS=ON
 cmake --build build-windows -j"$jobs"
 ctest --test-dir build-windows --no-tests=error --output-on-failure -j"$jobs"
 cmake --build build-windows --target package
-test -f "build-windows/nvkeyctl-$version-win64.zip"
+check_zip "build-windows/nvkeyctl-$version-win64.zip"
 
 # The 32-bit Windows program; its tests run under 32-bit Wine, in a prefix
 # of its own.
@@ -62,7 +111,7 @@ cmake --preset windows-x86 -DNVKEYCTL_WERROR=ON -DNVKEYCTL_TESTS=ON
 cmake --build build-windows-x86 -j"$jobs"
 ctest --test-dir build-windows-x86 --no-tests=error --output-on-failure -j"$jobs"
 cmake --build build-windows-x86 --target package
-test -f "build-windows-x86/nvkeyctl-$version-win32.zip"
+check_zip "build-windows-x86/nvkeyctl-$version-win32.zip"
 
 # Sanitizer and fault-injection builds with their tests, and the fuzz targets
 # for a bounded time (docs/robustness.md).

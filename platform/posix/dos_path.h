@@ -31,4 +31,12 @@ std::optional<std::string> PosixToDosSeparators(std::string_view posixPath);
 // locale's encoding cannot hold.
 std::optional<std::string> NativePath(std::string_view dosPath, const Codeset& codeset);
 
+// The native `path` with each folder or file name that does not exist as
+// written replaced by the one name in its folder that differs from it only
+// in the case of ASCII letters, as a Windows file system finds names. A name
+// that exists as written wins; with no such name, or two or more, the rest
+// of the path stays as written (and so names nothing, or a file to be
+// made). No folder is read when the path exists as written.
+std::string WithNamesAsFound(const std::string& path);
+
 }  // namespace posix

@@ -2,8 +2,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/fatal_texts.h"
-#include "app/run_program.h"
 #include "platform/posix/desktop/box_process.h"
 #include "platform/posix/exception_room.h"
 #include "platform/posix/information_request.h"
@@ -11,6 +9,7 @@
 #include "platform/posix/native_platform.h"
 #include "platform/posix/run_signals.h"
 #include "platform/posix/standard_streams.h"
+#include "platform/program_entry.h"
 
 int main(int argc, char** argv) {
   // Started by a run of ours to show its message boxes (box_process.h).
@@ -21,7 +20,7 @@ int main(int argc, char** argv) {
   posix::HandleRunSignals(std::getenv("NVKEYCTL_TRANSCRIPT"));
   if (posix::AnswerInformationRequest(argc, argv)) return 0;
   if (!posix::KeepRoomForOutOfMemory()) {
-    posix::ReportEarlyFailure(fatal_kind::kOutOfMemory);
+    posix::ReportEarlyFailure(EarlyFailureText(true));
     return 0;
   }
   try {
@@ -29,9 +28,9 @@ int main(int argc, char** argv) {
     return RunProgram(system);
   } catch (std::bad_alloc&) {
     // Memory ran out before the automation layer stood.
-    posix::ReportEarlyFailure(fatal_kind::kOutOfMemory);
+    posix::ReportEarlyFailure(EarlyFailureText(true));
   } catch (...) {
-    posix::ReportEarlyFailure(fatal_kind::kInternalError);
+    posix::ReportEarlyFailure(EarlyFailureText(false));
   }
   return 0;
 }

@@ -28,14 +28,14 @@ char32_t ToUnicode(std::string_view character) noexcept { return cp932::ToUnicod
 
 }  // namespace
 
-void ReportEarlyFailure(std::int16_t kind) noexcept {
+void ReportEarlyFailure(const char* fatalText) noexcept {
   const char* path = std::getenv("NVKEYCTL_TRANSCRIPT");
   if (path == nullptr || *path == '\0') return;
   char title[256];
   if (LoadTableString(kAppTitleId, title, static_cast<int>(sizeof title)) <= 0) {
     title[0] = '\0';
   }
-  MakeEarlyFailureLines(kind, title, ToUnicode, AppendTo, const_cast<char*>(path));
+  MakeEarlyFailureLines(fatalText, title, ToUnicode, AppendTo, const_cast<char*>(path));
 }
 
 }  // namespace posix

@@ -4,9 +4,12 @@
 
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/desktop/alert_sound.h"
-#include "platform/posix/detached_process.h"
+#include "platform/posix/desktop/session_services.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/shell_start.h"
+#include "platform/posix/sound_player.h"
+
+extern char** environ;
 
 namespace {
 
@@ -15,12 +18,18 @@ std::string DesktopSoundPlayer() {
   return posix::FindSystemProgram(desktop::kSoundPlayer, std::getenv("PATH"));
 }
 
+// In the sound player's watcher, when the player could not play the sound.
+void RingDisplayBell() {
+  desktop::X11Windows display;
+  display.Bell();
+}
+
 // Starts the player for `type` without waiting; false when it could not.
 bool PlayDesktopSound(const std::string& player, std::uint16_t type) {
   const std::vector<std::string> arguments{player, desktop::kSoundEventOption,
                                            desktop::AlertSoundEvent(type)};
-  pid_t child = 0;
-  return posix::StartDetached(player, arguments, "", &child) == 0;
+  return posix::PlayWatched(player, arguments, desktop::DesktopProgramEnvironment(environ, {}),
+                            RingDisplayBell);
 }
 
 }  // namespace
@@ -56,23 +65,20 @@ void PosixPlatform::MessageBeep(std::uint16_t type) {
 }
 
 std::uint16_t PosixPlatform::MessageBox(const char* text, const char* caption, std::uint16_t type) {
+  // A box that is not shown (no toolkit, or the display went: the caller
+  // learns that from DisplayAvailable) answers 0, and the caller asks it at
+  // the terminal instead.
+  if (!BoxesReady()) return 0;
   const std::string captionText = posix::Cp932ToUtf8(caption != nullptr ? caption : "");
   const std::string bodyText = posix::Cp932ToUtf8(text != nullptr ? text : "");
-  if (BoxesReady()) {
-    switch (boxes_.Show(captionText, bodyText, type, dialogBackground_, dialogText_)) {
-      case desktop::MessageBoxProcess::Outcome::shown:
-        return win::kIdOk;
-      case desktop::MessageBoxProcess::Outcome::displayGone:
-        // Not shown: the caller learns from DisplayAvailable that the
-        // display went, and shows the box where it can.
-        windows_.Forget();
-        return 0;
-      case desktop::MessageBoxProcess::Outcome::notShown:
-        break;
-    }
+  switch (boxes_.Show(captionText, bodyText, type, dialogBackground_, dialogText_)) {
+    case desktop::MessageBoxProcess::Outcome::shown:
+      return win::kIdOk;
+    case desktop::MessageBoxProcess::Outcome::displayGone:
+      windows_.Forget();
+      return 0;
+    case desktop::MessageBoxProcess::Outcome::notShown:
+      break;
   }
-  // No toolkit or no display after all: the box is not lost, it is written
-  // where the user of a terminal sees it.
-  WriteError(captionText + "\n" + bodyText + "\n");
-  return win::kIdOk;
+  return 0;
 }

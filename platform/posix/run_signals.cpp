@@ -10,7 +10,7 @@
 
 #include "platform/posix/desktop/box_process.h"
 #ifdef NVKEYCTL_FAULT_INJECTION
-#include "framework/allocation.h"
+#include "memory/allocation.h"
 #endif
 
 namespace posix {

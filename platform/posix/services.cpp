@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "ini/file.h"
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/run_signals.h"
+#include "posix_files/file_helpers.h"
 
-using ini::file::WriteAll;
+using posix_files::WriteAll;
 
 namespace {
 constexpr std::string_view kEndLineStart = "{\"event\":\"exit\"";

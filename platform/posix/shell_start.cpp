@@ -9,13 +9,13 @@
 #include <new>
 #include <vector>
 
-#include "ini/file.h"
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/desktop/desktop_open.h"
 #include "platform/posix/detached_process.h"
 #include "platform/posix/dos_path.h"
 #include "platform/posix/shell_errors.h"
 #include "platform/posix/windows_arguments.h"
+#include "posix_files/file_helpers.h"
 
 namespace posix {
 namespace {
@@ -110,15 +110,16 @@ LocatedFile LocateFile(const std::string& file, const std::string& directory,
                        const std::string& searchPath) {
   if (file.empty()) return {shell_error::kFileNotFound, {}};
   if (file.find('/') != std::string::npos) {
+    const std::string found = WithNamesAsFound(file);
     struct stat status {};
-    if (stat(file.c_str(), &status) == 0) return {0, Absolute(file)};
+    if (stat(found.c_str(), &status) == 0) return {0, Absolute(found)};
     std::uint16_t error = shell_error::ForErrno(errno);
-    if (error == shell_error::kFileNotFound && !IsDirectory(ini::file::FolderOf(file))) {
+    if (error == shell_error::kFileNotFound && !IsDirectory(posix_files::FolderOf(found))) {
       error = shell_error::kPathNotFound;
     }
     return {error, {}};
   }
-  const std::string own = Join(directory, file);
+  const std::string own = WithNamesAsFound(Join(directory, file));
   if (Exists(own)) return {0, Absolute(own)};
   std::string onPath = FindProgram(file, searchPath);
   if (!onPath.empty()) return {0, std::move(onPath)};
@@ -136,8 +137,9 @@ std::uint16_t ShellStart(const char* file, const char* parameters, const char* d
   if (!dosDirectory.empty()) {
     const std::optional<std::string> mapped = NativePath(dosDirectory, codeset);
     if (!mapped) return shell_error::kPathNotFound;
-    if (const std::uint16_t error = CheckDirectory(*mapped)) return error;
-    nativeDirectory = Absolute(*mapped);
+    const std::string found = WithNamesAsFound(*mapped);
+    if (const std::uint16_t error = CheckDirectory(found)) return error;
+    nativeDirectory = Absolute(found);
   }
 
   const char* searchPath = std::getenv("PATH");

@@ -1,8 +1,7 @@
 // The Windows program's entry (GUI subsystem, wide start-up).
 #include <new>
 
-#include "app/fatal_texts.h"
-#include "app/run_program.h"
+#include "platform/program_entry.h"
 #include "platform/win32/native_platform.h"
 #include "platform/win32/windows_api.h"
 
@@ -14,9 +13,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   } catch (std::bad_alloc&) {
     // Memory ran out before the automation layer stood: the fatal report's
     // lines are written from fixed buffers, and the run ends with 0.
-    win32::ReportEarlyFailure(fatal_kind::kOutOfMemory);
+    win32::ReportEarlyFailure(EarlyFailureText(true));
   } catch (...) {
-    win32::ReportEarlyFailure(fatal_kind::kInternalError);
+    win32::ReportEarlyFailure(EarlyFailureText(false));
   }
   return code;
 }

@@ -29,7 +29,7 @@ char32_t ToUnicode(std::string_view character) noexcept {
 
 }  // namespace
 
-void ReportEarlyFailure(std::int16_t kind) noexcept {
+void ReportEarlyFailure(const char* fatalText) noexcept {
   static wchar_t path[kLongestVariable + 1];
   const DWORD length = GetEnvironmentVariableW(L"NVKEYCTL_TRANSCRIPT", path, kLongestVariable + 1);
   if (length == 0 || length > kLongestVariable) return;
@@ -42,7 +42,7 @@ void ReportEarlyFailure(std::int16_t kind) noexcept {
                                             static_cast<int>(sizeof title) - 1, nullptr, nullptr)
                       : 0;
   title[converted > 0 ? converted : 0] = '\0';
-  MakeEarlyFailureLines(kind, title, ToUnicode, AppendTo, path);
+  MakeEarlyFailureLines(fatalText, title, ToUnicode, AppendTo, path);
 }
 
 }  // namespace win32

@@ -44,7 +44,8 @@ class Win32Platform final : public SystemPlatform {
 };
 
 namespace win32 {
-// The report of a run whose platform could not be made (platform/early_failure.h),
-// to the transcript NVKEYCTL_TRANSCRIPT names; needs no memory.
-void ReportEarlyFailure(std::int16_t kind) noexcept;
+// The report of a run whose platform could not be made, showing `fatalText`
+// (platform/early_failure.h), to the transcript NVKEYCTL_TRANSCRIPT names;
+// needs no memory.
+void ReportEarlyFailure(const char* fatalText) noexcept;
 }  // namespace win32

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/fatal_texts.h"
-#include "app/run_program.h"
 #include "cp932/cp932.h"
+#include "platform/program_entry.h"
 #include "platform/terminal_text.h"
 #include "res/string_table.h"
 
@@ -51,6 +51,9 @@ class FakeSystem : public SystemPlatform {
   // --- the script ------------------------------------------------------------
   std::map<std::string, std::string> environment;
   bool display = true;
+  int boxesShown = -1;              // boxes shown on the display before one is not (-1: all)
+  bool displayGoesWithBox = false;  // the box that is not shown takes the display with it
+  bool displayLost = false;
   bool terminal = false;
   int existsAfter = 0;  // FileExists answers true from this call on (counting from 1)
   bool transcriptWritable = true;
@@ -94,7 +97,7 @@ class FakeSystem : public SystemPlatform {
   }
   bool DisplayAvailable() override {
     ++displayQuestions;
-    return display;
+    return display && !displayLost;
   }
   void WriteError(const std::string& utf8) override { calls.push_back("stderr " + utf8); }
   bool InputIsTerminal() override { return terminal; }
@@ -154,6 +157,11 @@ class FakeSystem : public SystemPlatform {
   void MessageBeep(std::uint16_t type) override { calls.push_back("beep " + std::to_string(type)); }
   std::uint16_t MessageBox(const char* text, const char* caption, std::uint16_t type) override {
     calls.push_back("box " + std::to_string(type) + " " + caption + "|" + text);
+    if (boxesShown == 0) {
+      displayLost = displayGoesWithBox;
+      return 0;
+    }
+    if (boxesShown > 0) --boxesShown;
     return win::kIdOk;
   }
   std::uint16_t ShellExecute(const char*, const char* file, const char* parameters,
@@ -212,7 +220,8 @@ TEST(BoxModes, EachModeShowsAndWaitsAsItSays) {
       "stderr " + kTitleUtf8 + " [exclamation]\n\xE5\x87\xA6\xE7\x90\x86\n\"q\" \\ end\n";
   const std::string guiBox = "box 48 " + kTitle + "|" + kText;
   const std::vector<Row> rows = {
-      {"gui", false, false, {"beep 48", guiBox}},
+      {"gui", true, false, {"beep 48", guiBox}},
+      {"gui", false, false, {"stderr \a", shownTty}},
       {"tty", true, false, {"stderr \a", shownTty}},
       {"tty", true, true, {"stderr \a", shownTty + "[OK: press Enter] ", "enter"}},
       {"none", true, true, {}},
@@ -239,6 +248,34 @@ TEST(BoxModes, EachModeShowsAndWaitsAsItSays) {
     EXPECT_EQ(platform.MessageBox(kText.c_str(), kTitle.c_str(), 48), win::kIdOk);
     EXPECT_EQ(system.calls, row.calls)
         << "NVKEYCTL_BOXES=" << row.boxes.value_or("<unset>") << " display " << row.display;
+  }
+}
+
+// A gui box the system could not show is written as a terminal box; the
+// boxes after it go back to the display unless the display went with it.
+TEST(BoxModes, ABoxNotShownOnTheDisplayIsAskedAtTheTerminal) {
+  const std::string guiBox = "box 48 " + kTitle + "|t";
+  const std::string shownTty = "stderr " + kTitleUtf8 + " [exclamation]\nt\n";
+  struct Row {
+    bool displayGoes;
+    std::vector<std::string> calls;  // for two beeps and boxes, the first not shown
+  };
+  const std::vector<Row> rows = {
+      {false, {"beep 48", guiBox, shownTty, "beep 48", guiBox}},
+      {true, {"beep 48", guiBox, shownTty, "stderr \a", shownTty}},
+  };
+  for (const Row& row : rows) {
+    FakeSystem system;
+    system.environment["NVKEYCTL_BOXES"] = "gui";
+    system.boxesShown = 0;
+    system.displayGoesWithBox = row.displayGoes;
+    AutomatedPlatform platform(system);
+    for (int box = 0; box < 2; ++box) {
+      platform.MessageBeep(48);
+      EXPECT_EQ(platform.MessageBox("t", kTitle.c_str(), 48), win::kIdOk);
+      system.boxesShown = -1;
+    }
+    EXPECT_EQ(system.calls, row.calls) << "display goes: " << row.displayGoes;
   }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "platform/posix/module_path.h"
+#include "tests/posix/temp_root.h"
 
 namespace {
 
@@ -98,3 +102,59 @@ TEST(ModulePath, TheRunningExecutableIsFound) {
 }
 
 }  // namespace
+
+// Names found as a Windows file system finds them, in a tree of a CD-ROM
+// mounted with lower-case names, beside names that differ only in case.
+class NamesAsFoundTest : public TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    for (const char* folder : {"mnt/cdrom/disk1", "twins/Setup", "twins/SETUP", "exact/Data",
+                               "exact/data", "exact/DATA"}) {
+      std::filesystem::create_directories(root_ + "/" + folder);
+    }
+    for (const char* file : {"mnt/cdrom/setup.sh", "mnt/cdrom/disk1/user.ini", "exact/Data/a",
+                             "exact/data/b", "mnt/cdrom/\xE8\xA8\xAD\xE5\xAE\x9A.ini"}) {
+      std::FILE* made = std::fopen((root_ + "/" + file).c_str(), "w");
+      ASSERT_NE(made, nullptr) << file;
+      std::fclose(made);
+    }
+  }
+};
+
+TEST_F(NamesAsFoundTest, ANameNotWrittenAsItIsFoundIsTheOneThatDiffersInCase) {
+  struct Row {
+    const char* written;
+    const char* found;
+  };
+  const Row rows[] = {
+      {"/MNT/CDROM/SETUP.SH", "/mnt/cdrom/setup.sh"},
+      {"/Mnt/CdRom/Disk1/USER.INI", "/mnt/cdrom/disk1/user.ini"},
+      {"/mnt/cdrom/setup.sh", "/mnt/cdrom/setup.sh"},
+      // Separators stay as they are written.
+      {"/MNT//CDROM/", "/mnt//cdrom/"},
+      // A name that exists as written wins over those differing in case.
+      {"/exact/data/b", "/exact/data/b"},
+      {"/exact/Data/a", "/exact/Data/a"},
+      // Two or more differ only in case and none is exact: it names nothing,
+      // and the rest of the path stays as written.
+      {"/twins/setup/x", "/twins/setup/x"},
+      {"/exact/dAtA/a", "/exact/dAtA/a"},
+      // A file to be made: its folder is found, its name stays.
+      {"/MNT/CDROM/NEW.INI", "/mnt/cdrom/NEW.INI"},
+      {"/MISSING/CDROM/SETUP.SH", "/MISSING/CDROM/SETUP.SH"},
+      // Only ASCII letters differ in case; other bytes compare as they are.
+      {"/MNT/CDROM/\xE8\xA8\xAD\xE5\xAE\x9A.INI", "/mnt/cdrom/\xE8\xA8\xAD\xE5\xAE\x9A.ini"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(posix::WithNamesAsFound(root_ + row.written), root_ + row.found) << row.written;
+  }
+}
+
+TEST_F(NamesAsFoundTest, ARelativeNameIsFoundFromTheWorkingDirectory) {
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(root_ + "/mnt");
+  EXPECT_EQ(posix::WithNamesAsFound("CDROM/SETUP.SH"), "cdrom/setup.sh");
+  EXPECT_EQ(posix::WithNamesAsFound("./CDROM/Disk1"), "./cdrom/disk1");
+  std::filesystem::current_path(saved);
+}

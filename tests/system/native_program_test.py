@@ -309,11 +309,17 @@ class UnattendedRunTest(unittest.TestCase):
                 wait_for(lambda: os.path.exists(script + ".record"), "the started script")
                 self.assertEqual(read_record(script)["argv"], [parameter])
 
-    def test_a_dialog_without_a_display_is_written_to_standard_error(self):
-        completed = self.box.run([], boxes="gui")
-        self.assertEqual(completed.returncode, 0)
-        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
-        self.assertIn(f"{TITLE}\n{MESSAGE_1024}\n", completed.stderr.decode())
+    def test_a_dialog_without_a_display_is_the_terminals_box_exactly(self):
+        # The desktop's sound player, where it is installed, is on PATH: no
+        # word of it or of a toolkit reaches standard error.
+        for boxes in ("gui", "tty"):
+            with self.subTest(boxes=boxes):
+                self.box.clear_transcript()
+                completed = self.box.run([], boxes=boxes)
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+                self.assertEqual(completed.stderr.decode(),
+                                 f"\a{TITLE} [exclamation]\n{MESSAGE_1024}\n")
 
     def test_a_run_without_boxes_loads_no_toolkit_and_no_converter(self):
         completed = subprocess.run([PROGRAM, " "], cwd=self.box.path("work"),
@@ -585,6 +591,38 @@ class FoldersAndLocalesTest(unittest.TestCase):
         shutil.copy2(PROGRAM, program)
         return program
 
+    def test_names_of_a_cd_rom_mounted_in_lower_case_are_found(self):
+        # The catalog names the disc's files in capitals; here they are in
+        # lower case, beside a folder of names that differ only in case.
+        disc = os.path.join(self.root, "cdrom")
+        script = self.box.recorder("cdrom", "setup.sh")
+        with open(os.path.join(disc, "user.ini"), "w") as profile:
+            profile.write("[SETTINGS]\nNVKeyCtlDebug=1\n")
+        for twin in ("Twins", "twins"):
+            self.box.recorder("cdrom", twin, "setup.sh")
+        upper = dos(self.root) + "\\CDROM\\"
+        cases = [
+            ("lower-case names", upper + "SETUP.SH", 42, script),
+            ("two names differ only in case, none exact", upper + "TWINS\\SETUP.SH", 3, None),
+        ]
+        for name, installer, result, started in cases:
+            with self.subTest(name):
+                self.box.clear_transcript()
+                completed = self.box.run(["/u" + quoted(upper + "USER.INI"),
+                                          "/i" + quoted(installer)])
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                events = self.box.events()
+                # The profile, found as user.ini, turned trace on: three
+                # boxes of trace, and 1049 where nothing was started.
+                self.assertEqual([e["event"] for e in events].count("box"),
+                                 3 if result == 42 else 4, events)
+                launches = [e for e in events if e["event"] == "launch"]
+                self.assertEqual([(e["file"], e["result"]) for e in launches],
+                                 [(installer, result)])
+                if started:
+                    wait_for(lambda: os.path.exists(started + ".record"), "the started script")
+                    self.assertEqual(read_record(started)["cwd"], disc)
+
     def test_a_module_folder_longer_than_a_piece_is_not_cut_into_its_sibling(self):
         # A directory part of 258 bytes; its first 255 bytes name the sibling
         # folder "x" of "xyz".
@@ -825,7 +863,9 @@ class DisplayTest(XServerTest):
                          "needs xdotool to press OK and strace to see the files opened")
     def test_a_box_reads_no_icon_theme_and_no_mime_database(self):
         # The box icons are drawn by the program: with the desktop's data
-        # folders at hand, no theme index or cache and no MIME file is opened.
+        # folders at hand, no icon theme's index or cache and no MIME file is
+        # opened. (The sound player reads its sound theme's index.theme, in
+        # the sounds folder: that is no icon theme.)
         transcript = self.box.path("first.jsonl")
         opened = self.box.path("opened.txt")
         first = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=open,openat",
@@ -844,9 +884,29 @@ class DisplayTest(XServerTest):
             paths = [line for line in calls if "open" in line]
         self.assertTrue(any("libgtk-3" in line for line in paths), "the box was not traced")
         read = [line for line in paths
-                if any(part in line for part in ("/icons/", "index.theme", "icon-theme.cache",
-                                                 "/mime/"))]
-        self.assertEqual(read, [])
+                if any(part in line for part in ("/icons/", "icon-theme.cache", "/mime/"))]
+        self.assertEqual(read, [], "".join(read))
+
+    @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to press Return")
+    def test_a_box_takes_the_keyboard_where_no_window_manager_runs(self):
+        transcript = self.box.path("first.jsonl")
+        first = self.start_with_box(transcript)
+        try:
+            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
+            # The pointer stays away from the box, which is in the middle of
+            # the screen: Return goes where the focus is, and nowhere else.
+            subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"],
+                           env=dict(os.environ, DISPLAY=self.display_name),
+                           capture_output=True, timeout=WAIT_SECONDS)
+            wait_for(lambda: self.x.focus() == dialog, "the dialog to take the focus")
+            press_until_it_ends(["key", "Return"], self.display_name, first,
+                                "the dialog to close on Return")
+            self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
+        finally:
+            if first.poll() is None:
+                first.kill()
+                first.wait()
+        self.assertEqual(read_events(transcript), box(MESSAGE_1024) + EXIT)
 
     def test_the_guard_finds_the_first_copys_dialog_and_brings_it_forward(self):
         first_transcript = self.box.path("first.jsonl")
@@ -1334,6 +1394,32 @@ class WindowManagerTest(XServerTest):
         wait_for(lambda: self.x.wm_state(owner) == 1, "the window to be restored")
         wait_for(lambda: self.x.active_window() == owner, "the window to be active")
 
+    def test_a_box_keeps_its_size_and_offers_no_maximising(self):
+        first = self.start_with_box(self.box.path("first.jsonl"))
+        try:
+            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
+            wait_for(lambda: self.x.wm_state(dialog) == 1, "the dialog to be managed")
+            self.assertEqual(self.x.atoms(dialog, "_NET_WM_WINDOW_TYPE"),
+                             ["_NET_WM_WINDOW_TYPE_DIALOG"])
+            _, _, width, height = self.x.geometry(dialog)
+            hints = self.x.size_hints(dialog)
+            self.assertEqual((hints["min"], hints["max"]), ((width, height), (width, height)))
+            # The Motif hints that window managers read for the functions
+            # and buttons of a frame: moving and closing only; a border, a
+            # title and its menu, no handle to resize and no maximise button.
+            functions_and_decorations, move, close, border, title, menu = 3, 4, 32, 2, 8, 16
+            self.assertEqual(self.x.motif_hints(dialog)[:3],
+                             [functions_and_decorations, move | close, border | title | menu])
+            allowed = self.x.atoms(dialog, "_NET_WM_ALLOWED_ACTIONS")
+            for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                           "_NET_WM_ACTION_MAXIMIZE_VERT"):
+                self.assertNotIn(action, allowed)
+        finally:
+            first.terminate()
+            first.wait(timeout=WAIT_SECONDS)
+        # The next test looks for a box of the same title.
+        wait_for(lambda: self.x.find_mapped(TITLE) is None, "the box to go")
+
     @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to click OK")
     def test_a_long_box_lies_inside_the_screen_with_its_ok_button_on_it(self):
         # Message 1049 quotes the whole installer command line: here about
@@ -1372,6 +1458,216 @@ class WindowManagerTest(XServerTest):
         self.assertEqual([e for e in events if e["event"] == "box"],
                          box(message_1049(installer, 3))[1:])
         self.assertEqual(events[-1:], EXIT)
+
+
+FAILING_PLAYER = """#!/bin/sh
+# A sound player on a machine without a sound device.
+echo "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default" >&2
+echo "Failed to play sound: File or data not found" >&2
+exit 1
+"""
+PLAYING_PLAYER = """#!/bin/sh
+# A sound player that plays the sound, and chatters.
+echo "playing $2" >&2
+echo "played"
+"""
+
+
+def live_processes_of(sandbox):
+    """The processes, not yet ended, that run with the sandbox's home folder
+    in their environment: the run's and whatever it started, however far they
+    have gone from it (a daemon is its own parent's no longer)."""
+    marker = ("HOME=" + sandbox.path("home")).encode() + b"\0"
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as stat_file:
+                state = stat_file.read().rsplit(b")", 1)[1].split()[0]
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if state != b"Z" and marker in environ.read() + b"\0":
+                    with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                        found.append(cmdline.read().replace(b"\0", b" ").decode(errors="replace"))
+        except OSError:
+            continue
+    return found
+
+
+@unittest.skipUnless(PROGRAM and shutil.which("Xvfb") and shutil.which("xdotool"),
+                     "needs the program, Xvfb and xdotool to press OK")
+class DesktopServicesTest(XServerTest):
+    """What a box brings with it beside its window: its sound, and nothing
+    that outlives the run."""
+
+    def run_box(self, extra_path=None, without=()):
+        """A run that shows message 1024 on the display, answered by Return,
+        with the variables `without` unset; answers its standard error once
+        it and all it started have ended."""
+        path = os.environ.get("PATH", "/usr/bin:/bin")
+        if extra_path:
+            path = extra_path + ":" + path
+        env = self.box.environment(boxes="gui", display=self.display_name,
+                                   XDG_DATA_DIRS=DESKTOP_DATA_DIRS, PATH=path)
+        for name in without:
+            del env[name]
+        errors = self.box.path("stderr.txt")
+        with open(errors, "wb") as stderr:
+            run = subprocess.Popen([PROGRAM], cwd=self.box.path("work"), env=env,
+                                   stdin=subprocess.DEVNULL, stdout=stderr, stderr=stderr)
+        try:
+            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the box")
+            press_until_it_ends(["windowfocus", "--sync", str(dialog), "key", "Return"],
+                                self.display_name, run, "the box to close on Return")
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+        wait_for(lambda: not live_processes_of(self.box),
+                 "the run's processes to end: " + repr(live_processes_of(self.box)))
+        with open(errors, "rb") as stderr:
+            return stderr.read().decode(errors="replace")
+
+    def test_a_sound_that_cannot_be_played_rings_the_bell_instead(self):
+        import x11_client
+        players = [("a player without a sound device", FAILING_PLAYER, 1),
+                   ("a player that plays", PLAYING_PLAYER, 0)]
+        if shutil.which("canberra-gtk-play") and not os.path.exists("/dev/snd"):
+            players.append(("the desktop's player on this machine without sound", None, 1))
+        for name, script, rings in players:
+            with self.subTest(name):
+                self.box.remove()
+                self.box = Sandbox()
+                folder = None
+                if script is not None:
+                    folder = self.box.path("bin")
+                    os.makedirs(folder)
+                    with open(os.path.join(folder, "canberra-gtk-play"), "w") as player:
+                        player.write(script)
+                    os.chmod(os.path.join(folder, "canberra-gtk-play"), 0o755)
+                bells = x11_client.BellWatch(self.display_name)
+                try:
+                    self.assertEqual(self.run_box(folder), "")
+                    # The bell's request was sent before its ringer ended.
+                    self.assertEqual(bells.rings(), rings)
+                finally:
+                    bells.close()
+
+    def test_a_run_on_a_desktop_without_session_bus_leaves_no_daemon(self):
+        # No session bus runs (the runtime folder is the sandbox's own) and
+        # the toolkit is left to its defaults: it would launch a bus, and an
+        # accessibility bus with it, where it finds none.
+        self.assertEqual(self.run_box(without=("NO_AT_BRIDGE", "GSETTINGS_BACKEND")), "")
+
+
+def ppm_pixels(data):
+    """(width, height, rows of (r, g, b)) of a binary PPM picture."""
+    fields = []
+    position = 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        end = position
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[position:end])
+        position = end
+    position += 1
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[position:position + width * height * 3]
+    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+    return width, height, rows
+
+
+@unittest.skipUnless(PROGRAM and shutil.which("Xvfb") and shutil.which("import"),
+                     "needs the program, Xvfb and ImageMagick's import for screenshots")
+class DisplayScaleTest(unittest.TestCase):
+    """Boxes on displays of a large scale (GDK_SCALE) and the same boxes at
+    scale 1, on screens of the same size in the display's own pixels."""
+
+    BACKGROUND = (192, 192, 192)
+
+    def setUp(self):
+        self.box = Sandbox()
+
+    def tearDown(self):
+        self.box.remove()
+
+    def screenshot(self, screen, scale, arguments):
+        import x11_client
+        server, display = start_xvfb(screen)
+        x = x11_client.Display(display)
+        try:
+            # Scroll bars that are always drawn, where a text is wider or
+            # higher than its room, rather than only under the pointer.
+            run = subprocess.Popen([PROGRAM] + arguments, cwd=self.box.path("work"),
+                                   env=self.box.environment(boxes="gui", display=display,
+                                                            GDK_SCALE=str(scale),
+                                                            GTK_OVERLAY_SCROLLING="0"),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+            try:
+                dialog = wait_for(lambda: x.find_mapped(TITLE), "the box")
+                _, _, screen_width, _ = x.geometry(x.root)
+
+                def drawn():
+                    shot = subprocess.run(["import", "-window", str(dialog), "ppm:-"],
+                                          env=dict(os.environ, DISPLAY=display),
+                                          capture_output=True, timeout=WAIT_SECONDS)
+                    if shot.returncode != 0:
+                        return None
+                    picture = ppm_pixels(shot.stdout)
+                    # Drawn once the text is there, in black.
+                    return picture if any((0, 0, 0) in row for row in picture[2]) else None
+
+                picture = wait_for(drawn, "the box to be drawn")
+                saved = os.environ.get("NVKEYCTL_SCREENSHOTS")
+                if saved:
+                    subprocess.run(["import", "-window", str(dialog),
+                                    os.path.join(saved, f"box-scale{scale}.png")],
+                                   env=dict(os.environ, DISPLAY=display), timeout=WAIT_SECONDS)
+                return screen_width, picture
+            finally:
+                run.terminate()
+                run.wait(timeout=WAIT_SECONDS)
+        finally:
+            x.close()
+            server.terminate()
+            server.wait()
+
+    def assert_text_fits(self, screen_width, scale, picture):
+        width, height, rows = picture
+        self.assertLessEqual(width, screen_width * 62 // 100, "the box is wider than 60 %")
+        # A scroll bar is a long bar of one colour across the box: no row and
+        # no column of the box has a run of other than its background that
+        # long. Text, icon and button leave the background between them.
+        def longest_run(pixels):
+            longest = run = 0
+            for pixel in pixels:
+                run = run + 1 if pixel != self.BACKGROUND else 0
+                longest = max(longest, run)
+            return longest
+        self.assertLess(max(longest_run(row) for row in rows), width // 2,
+                        "a horizontal scroll bar: the text is wider than the box")
+        columns = [[rows[y][x] for y in range(height)] for x in range(width)]
+        self.assertLess(max(longest_run(column) for column in columns), height // 2,
+                        "a vertical scroll bar: the text is higher than the box")
+
+    def test_every_character_of_a_text_lies_inside_the_box_at_scale_1_and_2(self):
+        long_path = "\\missing\\" + "installerfolder\\" * 12 + "setup.sh"
+        for arguments in ([], ["/i" + long_path]):
+            layouts = {}
+            for screen, scale in (("640x512x24", 1), ("1280x1024x24", 2)):
+                with self.subTest(arguments=arguments, scale=scale):
+                    screen_width, picture = self.screenshot(screen, scale, arguments)
+                    self.assert_text_fits(screen_width, scale, picture)
+                    layouts[scale] = picture[:2]
+            # The same box, drawn at twice the size.
+            if len(layouts) == 2:
+                self.assertEqual(layouts[2], (layouts[1][0] * 2, layouts[1][1] * 2))
 
 
 @unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")

@@ -66,12 +66,77 @@ def _library():
     x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, Window, Window, ctypes.c_int,
                                         ctypes.c_int, ctypes.POINTER(ctypes.c_int),
                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(Window)]
+    x.XkbQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 5
+    x.XkbSelectEvents.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_ulong,
+                                  ctypes.c_ulong]
+    x.XPending.argtypes = [ctypes.c_void_p]
+    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window),
+                                 ctypes.POINTER(ctypes.c_int)]
+    x.XSetErrorHandler.restype = ctypes.c_void_p
+    x.XSetErrorHandler.argtypes = [ERROR_HANDLER]
+    x.XGetAtomName.restype = ctypes.c_void_p
+    x.XGetAtomName.argtypes = [ctypes.c_void_p, Atom]
     return x
+
+
+XKB_USE_CORE_KEYBOARD = 0x100
+XKB_BELL_NOTIFY = 8
+XKB_BELL_NOTIFY_MASK = 1 << XKB_BELL_NOTIFY
+
+
+class XkbAnyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("time", ctypes.c_ulong), ("xkb_type", ctypes.c_int),
+                ("device", ctypes.c_uint), ("pad", ctypes.c_long * 24)]
+
+
+class BellWatch:
+    """Counts the rings of the display's bell, whoever rings it, from the
+    server's XKB bell notifications."""
+
+    def __init__(self, name):
+        self.x = _library()
+        self.display = self.x.XOpenDisplay(name.encode())
+        if not self.display:
+            raise RuntimeError("cannot open display " + name)
+        opcode, self.event_base, error_base, major, minor = (ctypes.c_int(v) for v in
+                                                             (0, 0, 0, 1, 0))
+        if not self.x.XkbQueryExtension(self.display, ctypes.byref(opcode),
+                                        ctypes.byref(self.event_base), ctypes.byref(error_base),
+                                        ctypes.byref(major), ctypes.byref(minor)):
+            raise RuntimeError("the display has no XKB")
+        self.x.XkbSelectEvents(self.display, XKB_USE_CORE_KEYBOARD, XKB_BELL_NOTIFY_MASK,
+                               XKB_BELL_NOTIFY_MASK)
+        self.x.XSync(self.display, 0)
+        self.count = 0
+
+    def rings(self):
+        """The rings heard since the watch began."""
+        self.x.XSync(self.display, 0)
+        event = XkbAnyEvent()
+        while self.x.XPending(self.display):
+            self.x.XNextEvent(self.display, ctypes.byref(event))
+            if event.type == self.event_base.value and event.xkb_type == XKB_BELL_NOTIFY:
+                self.count += 1
+        return self.count
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+# Xlib's default error handler ends the process. A window of another client
+# can go away between two requests about it: the request then has no
+# answer, and the call reads as finding nothing.
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_errors = ERROR_HANDLER(lambda display, event: 0)
 
 
 class Display:
     def __init__(self, name):
         self.x = _library()
+        self.x.XSetErrorHandler(_ignore_errors)
         self.display = self.x.XOpenDisplay(name.encode())
         if not self.display:
             raise RuntimeError("cannot open display " + name)
@@ -171,6 +236,33 @@ class Display:
         values = list((ctypes.c_long * items.value).from_address(data.value))
         self.x.XFree(data)
         return values
+
+    def atoms(self, window, name):
+        """The names of the atoms in a window's ATOM property."""
+        names = []
+        for value in self._longs(window, name, "ATOM"):
+            text = self.x.XGetAtomName(self.display, value)
+            names.append(ctypes.string_at(text).decode())
+            self.x.XFree(text)
+        return names
+
+    def size_hints(self, window):
+        """The WM_NORMAL_HINTS' flags, and its minimum and maximum sizes."""
+        values = self._longs(window, "WM_NORMAL_HINTS", "WM_SIZE_HINTS")
+        if len(values) < 9:
+            return None
+        return {"flags": values[0], "min": (values[5], values[6]), "max": (values[7], values[8])}
+
+    def motif_hints(self, window):
+        """The _MOTIF_WM_HINTS: flags, functions, decorations, ..."""
+        return self._longs(window, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS")
+
+    def focus(self):
+        """The window that has the input focus."""
+        window = Window()
+        revert = ctypes.c_int()
+        self.x.XGetInputFocus(self.display, ctypes.byref(window), ctypes.byref(revert))
+        return window.value
 
     def active_window(self):
         values = self._longs(self.root, "_NET_ACTIVE_WINDOW", "WINDOW")

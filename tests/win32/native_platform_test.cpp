@@ -538,21 +538,17 @@ TEST(AutomationServices, AFailureBeforeTheAutomationLayerIsReportedAsMemoryExhau
   const std::wstring path = folder.File(L"early.jsonl");
   ASSERT_NE(SetEnvironmentVariableW(L"NVKEYCTL_TRANSCRIPT", path.c_str()), FALSE);
   {
+    // A fatal text of two lines in code page 932 (メモリ, a line feed, 終了).
     const failing_allocation::Scope noMemory;
-    win32::ReportEarlyFailure(1);
+    win32::ReportEarlyFailure("\x83\x81\x83\x82\x83\x8A\n\x8F\x49\x97\xB9");
   }
   SetEnvironmentVariableW(L"NVKEYCTL_TRANSCRIPT", nullptr);
   EXPECT_EQ(test_files::ReadBytes(path).value_or(""),
             "{\"event\":\"beep\",\"type\":4112}\n"
             "{\"event\":\"box\",\"type\":4112,\"caption\":\"NORVELLA \xE3\x82\xBB\xE3\x83\x83"
-            "\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97\",\"text\":\"" +
-                test_files::Utf8(L"\x30E1\x30E2\x30EA\x304C\x8DB3\x308A\x306A\x304F\x306A\x3063"
-                                 L"\x305F\x305F\x3081\x3001\x51E6\x7406\x3092\x7D9A\x884C\x3059"
-                                 L"\x308B\x3053\x3068\x304C\x3067\x304D\x307E\x305B\x3093\x3002") +
-                "\\n" +
-                test_files::Utf8(L"\x30D7\x30ED\x30B0\x30E9\x30E0\x3092\x7D42\x4E86\x3057\x307E"
-                                 L"\x3059\x3002") +
-                "\"}\n{\"event\":\"exit\",\"code\":0}\n");
+            "\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97\",\"text\":\""
+            "\xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA\\n\xE7\xB5\x82\xE4\xBA\x86\"}\n"
+            "{\"event\":\"exit\",\"code\":0}\n");
 }
 
 TEST(AutomationServices, EnvironmentInUtf8) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Windows program runs on Windows 7 and later: every function it imports
 is on the list below, its headers ask for no newer system, and its manifest
-names the processor it is built for.
+names the processor it is built for; the version of the manifest and of the
+headers' image is the project's.
 
     windows7_imports.py OBJDUMP PROGRAM.exe ARCHITECTURE VERSION
 
@@ -110,6 +111,11 @@ class Windows7Test(unittest.TestCase):
         self.assertIsNotNone(identity, "no manifest")
         self.assertEqual(identity.group(1).decode(), VERSION + ".0")
         self.assertEqual(identity.group(2).decode(), ARCHITECTURE)
+
+    def test_the_image_version_is_the_projects(self):
+        major = int(re.search(r"MajorImageVersion\s+(\d+)", self.headers).group(1))
+        minor = int(re.search(r"MinorImageVersion\s+(\d+)", self.headers).group(1))
+        self.assertEqual(f"{major}.{minor}", ".".join(VERSION.split(".")[:2]))
 
 
 if __name__ == "__main__":

@@ -113,20 +113,23 @@ void DrawExclamation(const GtkLibrary* gtk, Pen& pen) {
 
 }  // namespace
 
-GdkPixbuf* DrawBoxIcon(std::uint16_t type, int pixels) {
+cairo_surface_t* DrawBoxIcon(std::uint16_t type, int pixels, int scale) {
   const std::uint16_t icon = type & kIconBits;
   if (icon != kStop && icon != kQuestion && icon != kExclamation && icon != kInformation) {
     return nullptr;
   }
   const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
   if (gtk == nullptr) return nullptr;
-  cairo_surface_t* surface = gtk->cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels, pixels);
+  if (scale < 1) scale = 1;
+  const int devicePixels = pixels * scale;
+  cairo_surface_t* surface =
+      gtk->cairo_image_surface_create(CAIRO_FORMAT_ARGB32, devicePixels, devicePixels);
   if (gtk->cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     gtk->cairo_surface_destroy(surface);
     return nullptr;
   }
   cairo_t* cr = gtk->cairo_create(surface);
-  gtk->cairo_scale(cr, pixels / kUnits, pixels / kUnits);
+  gtk->cairo_scale(cr, devicePixels / kUnits, devicePixels / kUnits);
   Pen pen(gtk, cr);
   switch (icon) {
     case kStop:
@@ -144,9 +147,10 @@ GdkPixbuf* DrawBoxIcon(std::uint16_t type, int pixels) {
   }
   gtk->cairo_destroy(cr);
   gtk->cairo_surface_flush(surface);
-  GdkPixbuf* pixbuf = gtk->gdk_pixbuf_get_from_surface(surface, 0, 0, pixels, pixels);
-  gtk->cairo_surface_destroy(surface);
-  return pixbuf;
+  // The toolkit lays the surface out at `pixels`, and draws each of its
+  // device pixels as one of the display's.
+  gtk->cairo_surface_set_device_scale(surface, scale, scale);
+  return surface;
 }
 
 }  // namespace desktop

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/posix/desktop/gtk_message_box.h"
+#include "platform/posix/desktop/session_services.h"
 #include "platform/posix/monotonic_clock.h"
 
 extern char** environ;
@@ -191,13 +192,8 @@ bool MessageBoxProcess::Ready(const std::string& program, bool preferX11, bool a
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
 
   // Everything the child needs is made before the fork.
-  std::vector<std::string> variables;
-  const std::string marker = std::string(kHelperVariable) + "=" + std::to_string(kHelperDescriptor);
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, kHelperVariable, std::strlen(kHelperVariable)) == 0) continue;
-    variables.emplace_back(*entry);
-  }
-  variables.push_back(marker);
+  std::vector<std::string> variables = DesktopProgramEnvironment(
+      environ, {std::string(kHelperVariable) + "=" + std::to_string(kHelperDescriptor)});
   std::vector<char*> environment;
   for (std::string& variable : variables) environment.push_back(variable.data());
   environment.push_back(nullptr);

@@ -71,6 +71,58 @@ void SetTextAttributes(GtkWidget* label, const std::string& text) {
   gtk->pango_attr_list_unref(attributes);
 }
 
+// On an X display without a window manager the keyboard follows the
+// pointer: the box takes the input focus itself when it maps, so that Enter
+// answers it wherever the pointer is. Where a window manager runs (it
+// offers _NET_ACTIVE_WINDOW), the focus is its to give.
+gboolean TakeFocusWithoutWindowManager(GtkWidget* dialog, GdkEvent*, gpointer) {
+  using DisplayType = GType (*)();
+  using SupportsHint = gboolean (*)(GdkScreen*, GdkAtom);
+  struct X11Functions {
+    DisplayType displayType = nullptr;
+    SupportsHint supportsHint = nullptr;
+  };
+  // Found only where GDK has its X11 back end.
+  static const X11Functions x11 = [] {
+    X11Functions functions;
+    if (void* gdk = OpenLibrary("libgdk-3.so.0")) {
+      ResolveFunction(gdk, "gdk_x11_display_get_type", functions.displayType);
+      ResolveFunction(gdk, "gdk_x11_screen_supports_net_wm_hint", functions.supportsHint);
+    }
+    return functions;
+  }();
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
+  GdkDisplay* display = gtk->gdk_display_get_default();
+  GdkScreen* screen = gtk->gdk_screen_get_default();
+  if (x11.displayType == nullptr || x11.supportsHint == nullptr || display == nullptr ||
+      screen == nullptr ||
+      gtk->g_type_check_instance_is_a(As<GTypeInstance>(display), x11.displayType()) == 0) {
+    return FALSE;
+  }
+  if (x11.supportsHint(screen, gtk->gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")) != 0) {
+    return FALSE;
+  }
+  if (GdkWindow* window = gtk->gtk_widget_get_window(dialog)) {
+    gtk->gdk_window_focus(window, GDK_CURRENT_TIME);
+  }
+  return FALSE;
+}
+
+// A box keeps its size: besides the size hints of a window that cannot be
+// resized, the window manager is told that it offers no resizing and no
+// maximising (so no such button on its frame), only moving and closing.
+void KeepItsSize(GtkWidget* dialog) {
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
+  gtk->gtk_window_set_resizable(As<GtkWindow>(dialog), FALSE);
+  gtk->gtk_widget_realize(dialog);
+  if (GdkWindow* window = gtk->gtk_widget_get_window(dialog)) {
+    gtk->gdk_window_set_functions(window,
+                                  static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+    gtk->gdk_window_set_decorations(
+        window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+  }
+}
+
 }  // namespace
 
 const char* BoxIconName(std::uint16_t type) {
@@ -184,13 +236,22 @@ void GtkMessageBoxes::FitText(GtkWidget* scroller, GtkWidget* label) {
   // size, since its own measure does not follow the wrapped height.
   // A hidden widget measures nothing.
   gtk->gtk_widget_show(label);
+  int minimum = 0;
   int natural = 0;
-  gtk->gtk_widget_get_preferred_width(label, nullptr, &natural);
+  gtk->gtk_widget_get_preferred_width(label, &minimum, &natural);
+  if (minimum > widest) {
+    // A narrow work area (a small screen, or a large scale): the label's
+    // narrowest form would be wider than the text's room and cut at its
+    // right edge. It wraps at the room's width instead.
+    gtk->gtk_label_set_width_chars(As<GtkLabel>(label), -1);
+    gtk->gtk_widget_get_preferred_width(label, nullptr, &natural);
+  }
   const int width = natural < widest ? natural : widest;
   int height = 0;
   gtk->gtk_widget_get_preferred_height_for_width(label, width, nullptr, &height);
   GtkScrolledWindow* scrolled = As<GtkScrolledWindow>(scroller);
   gtk->gtk_scrolled_window_set_min_content_width(scrolled, width);
+  gtk->gtk_scrolled_window_set_max_content_width(scrolled, width);
   gtk->gtk_scrolled_window_set_min_content_height(scrolled, height < tallest ? height : tallest);
 }
 
@@ -200,12 +261,12 @@ void GtkMessageBoxes::DrainEvents() {
   if (GdkDisplay* display = gtk->gdk_display_get_default()) gtk->gdk_display_flush(display);
 }
 
-GtkWidget* GtkMessageBoxes::IconImage(std::uint16_t type) {
-  GdkPixbuf* pixbuf = DrawBoxIcon(type, kIconPixels);
-  if (pixbuf == nullptr) return nullptr;
+GtkWidget* GtkMessageBoxes::IconImage(std::uint16_t type, int scale) {
+  cairo_surface_t* surface = DrawBoxIcon(type, kIconPixels, scale);
+  if (surface == nullptr) return nullptr;
   const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
-  GtkWidget* image = gtk->gtk_image_new_from_pixbuf(pixbuf);
-  gtk->g_object_unref(pixbuf);
+  GtkWidget* image = gtk->gtk_image_new_from_surface(surface);
+  gtk->cairo_surface_destroy(surface);
   return image;
 }
 
@@ -219,14 +280,13 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, 
   GtkWindow* window = As<GtkWindow>(dialog);
   gtk->gtk_window_set_title(window, caption.c_str());
   gtk->gtk_window_set_modal(window, TRUE);
-  gtk->gtk_window_set_resizable(window, FALSE);
   gtk->gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if ((type & kSystemModal) != 0) gtk->gtk_window_set_keep_above(window, TRUE);
   gtk->gtk_style_context_add_class(gtk->gtk_widget_get_style_context(dialog), kBoxStyleClass);
 
   GtkWidget* row = gtk->gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);
   gtk->gtk_container_set_border_width(As<GtkContainer>(row), kSpacing);
-  if (GtkWidget* image = IconImage(type)) {
+  if (GtkWidget* image = IconImage(type, gtk->gtk_widget_get_scale_factor(dialog))) {
     gtk->gtk_widget_set_valign(image, GTK_ALIGN_START);
     gtk->gtk_box_pack_start(As<GtkBox>(row), image, FALSE, FALSE, 0);
   }
@@ -254,6 +314,9 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, 
 
   gtk->gtk_dialog_add_button(As<GtkDialog>(dialog), "OK", GTK_RESPONSE_OK);
   gtk->gtk_dialog_set_default_response(As<GtkDialog>(dialog), GTK_RESPONSE_OK);
+  KeepItsSize(dialog);
+  gtk->g_signal_connect_data(dialog, "map-event", G_CALLBACK(TakeFocusWithoutWindowManager),
+                             nullptr, nullptr, static_cast<GConnectFlags>(0));
   gtk->gtk_widget_show_all(dialog);
   // However the box is closed (OK, Enter, Escape, the window's close
   // button), the answer is OK, the only button.

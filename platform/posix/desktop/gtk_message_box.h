@@ -43,9 +43,9 @@ class GtkMessageBoxes {
   void FitText(_GtkWidget* scroller, _GtkWidget* label);
   // The size of the work area of the monitor the box is shown on.
   void WorkArea(int* width, int* height);
-  // The image of the box type's icon, drawn by the program; null for a box
-  // without icon.
-  _GtkWidget* IconImage(std::uint16_t type);
+  // The image of the box type's icon, drawn by the program for a display of
+  // `scale` device pixels to a pixel; null for a box without icon.
+  _GtkWidget* IconImage(std::uint16_t type, int scale);
 
   bool tried_ = false;
   bool ready_ = false;

@@ -256,7 +256,9 @@ bool X11Windows::Bell() {
   DropSnapshot();
   if (!Available()) return false;
   connection_.Tell([](std::string& out) { x11::Bell(out); });
-  connection_.Flush();
+  // Answered once the display has rung it: a connection closed at once
+  // after the request can lose the ring.
+  Sync();
   return true;
 }
 

@@ -72,7 +72,8 @@ class X11Windows {
   // Windows' show commands: hide withdraws, minimise iconifies, every other
   // command (restore, show, ...) maps the window.
   void Show(Id window, int command);
-  // Rings the display's bell; false when there is no display.
+  // Rings the display's bell, and waits until the display has taken it;
+  // false when there is no display.
   bool Bell();
 
  private:
