@@ -83,15 +83,8 @@ std::string FindProgram(const std::string& name, const std::string& searchPath) 
   return {};
 }
 
-std::string FindSystemProgram(const std::string& name, const char* searchPath) {
-  std::string path = searchPath != nullptr ? searchPath : "";
-  if (path.empty()) {
-    const std::size_t size = confstr(_CS_PATH, nullptr, 0);
-    if (size == 0) return {};
-    path.resize(size);
-    confstr(_CS_PATH, path.data(), size);
-    path.resize(size - 1);
-  }
+std::string SystemProgramPath(const char* searchPath) {
+  const std::string path = searchPath != nullptr ? searchPath : "";
   std::string absolute;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -103,7 +96,17 @@ std::string FindSystemProgram(const std::string& name, const char* searchPath) {
     }
     start = end + 1;
   }
-  return absolute.empty() ? std::string() : FindProgram(name, absolute);
+  if (!absolute.empty()) return absolute;
+  const std::size_t size = confstr(_CS_PATH, nullptr, 0);
+  if (size == 0) return "/usr/bin:/bin";
+  std::string system(size, '\0');
+  confstr(_CS_PATH, system.data(), size);
+  system.resize(size - 1);
+  return system;
+}
+
+std::string FindSystemProgram(const std::string& name, const char* searchPath) {
+  return FindProgram(name, SystemProgramPath(searchPath));
 }
 
 LocatedFile LocateFile(const std::string& file, const std::string& directory,
@@ -148,8 +151,8 @@ std::uint16_t ShellStart(const char* file, const char* parameters, const char* d
   if (located.error != 0) return located.error;
 
   if (!IsExecutableFile(located.path)) {
-    return shell_error::ForOpenOutcome(
-        desktop::OpenWithAssociatedProgram(located.path, nativeDirectory));
+    return shell_error::ForOpenOutcome(desktop::OpenWithAssociatedProgram(
+        located.path, nativeDirectory, SystemProgramPath(std::getenv("PATH"))));
   }
 
   std::vector<std::string> arguments{located.path};

@@ -37,10 +37,13 @@ std::uint16_t ShellStart(const char* file, const char* parameters, const char* d
 // for the working directory, as for a shell.
 std::string FindProgram(const std::string& name, const std::string& searchPath);
 
-// The executable `name` of a program that this program runs for itself
-// (the desktop's sound player), or empty: looked for only along the
-// absolute entries of `searchPath` (PATH), or along the system's default
-// path when it is unset or empty; never in the working directory.
+// Where the programs that this program runs for itself (the desktop's sound
+// player, the desktop's program for a document) are looked for: the
+// absolute entries of `searchPath` (PATH), or the system's default path
+// when it is unset or empty (or has none); never the working directory.
+std::string SystemProgramPath(const char* searchPath);
+
+// The executable `name` along SystemProgramPath(`searchPath`), or empty.
 std::string FindSystemProgram(const std::string& name, const char* searchPath);
 
 }  // namespace posix

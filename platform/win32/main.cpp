@@ -11,10 +11,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Win32Platform system;
     code = RunProgram(system);
   } catch (std::bad_alloc&) {
-    // Memory ran out where the run could not report it (before the
-    // automation layer stood): nothing is shown, the run ends with 0.
+    // Memory ran out before the automation layer stood: the fatal report's
+    // lines are written from fixed buffers, and the run ends with 0.
+    win32::ReportEarlyFailure(EarlyFailureText(true));
   } catch (...) {
-    // The same for any other failure there.
+    win32::ReportEarlyFailure(EarlyFailureText(false));
   }
   return code;
 }

@@ -34,4 +34,18 @@ class Win32Platform final : public SystemPlatform {
   std::string commandLine_;
   CommandLineStatus commandLineStatus_ = CommandLineStatus::held;
   MessageBoxColours colours_;
+  // The transcript's path in UTF-16, made at its first line, and room for a
+  // line and its line feed, made before a start for its launch line: the
+  // launch line is written after the shell has answered, when no memory
+  // may be asked for.
+  std::string appendPath_;
+  std::wstring appendWide_;
+  std::string appendLine_;
 };
+
+namespace win32 {
+// The report of a run whose platform could not be made, showing `fatalText`
+// (platform/early_failure.h), to the transcript NVKEYCTL_TRANSCRIPT names;
+// needs no memory.
+void ReportEarlyFailure(const char* fatalText) noexcept;
+}  // namespace win32

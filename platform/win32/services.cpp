@@ -20,16 +20,23 @@ std::optional<std::string> Win32Platform::Environment(const char* name) {
 }
 
 bool Win32Platform::AppendLine(const std::string& path, const std::string& line) {
-  const HANDLE file = CreateFileW(win32::Utf8ToWide(path).c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Asks for no memory once the path is known and the room for the line
+  // made (before a start, for the launch line).
+  if (path != appendPath_) {
+    appendWide_ = win32::Utf8ToWide(path);
+    appendPath_ = path;
+  }
+  appendLine_.assign(line);
+  appendLine_ += '\n';
+  const HANDLE file =
+      CreateFileW(appendWide_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   // One write of the whole line: appends of several runs never interleave.
-  const std::string whole = line + "\n";
   DWORD written = 0;
-  const bool ok =
-      WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr) != FALSE &&
-      written == whole.size() && FlushFileBuffers(file) != FALSE;
+  const bool ok = WriteFile(file, appendLine_.data(), static_cast<DWORD>(appendLine_.size()),
+                            &written, nullptr) != FALSE &&
+                  written == appendLine_.size() && FlushFileBuffers(file) != FALSE;
   CloseHandle(file);
   return ok;
 }

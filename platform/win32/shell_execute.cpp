@@ -1,4 +1,5 @@
 // Win32Platform: the start of a program through the shell.
+#include <cstring>
 #include <cwchar>
 
 #include "platform/win32/cp932_text.h"
@@ -12,11 +13,21 @@ namespace {
 bool ShellCanHold(const wchar_t* path) {
   return path == nullptr || std::wcslen(path) < static_cast<std::size_t>(MAX_PATH);
 }
+
+std::size_t Length(const char* text) { return text != nullptr ? std::strlen(text) : 0; }
+
+// What the launch line of a start can take: each byte of its texts at most
+// 6 bytes (a control written \u00XX), with the keys and numbers.
+constexpr std::size_t kLaunchLineFrame = 256;
+constexpr std::size_t kMostBytesPerByte = 6;
 }  // namespace
 
 std::uint16_t Win32Platform::ShellExecute(const char* operation, const char* file,
                                           const char* parameters, const char* directory,
                                           int showCommand) {
+  // The room for the launch line, before the start is answered.
+  appendLine_.reserve(kLaunchLineFrame +
+                      kMostBytesPerByte * (Length(file) + Length(parameters) + Length(directory)));
   const win32::WideText wideOperation(operation);
   const win32::WideText wideFile(file);
   const win32::WideText wideParameters(parameters);

@@ -35,4 +35,18 @@ TEST_F(MessageBoxProcessTest, AHelperNotReadyInTimeCountsAsNoDisplayAndEnds) {
   }
 }
 
+TEST_F(MessageBoxProcessTest, AHelperThatDoesNotAnswerTheBellIsADisplayGone) {
+  // Ready, then silent: its display stopped answering the toolkit.
+  const std::string helper = root_ + "/stalled-helper";
+  std::ofstream(helper) << "#!/bin/sh\nhead -c 1 <&3 >/dev/null\nprintf R >&3\nexec sleep 600\n";
+  ASSERT_EQ(chmod(helper.c_str(), 0700), 0);
+
+  desktop::MessageBoxProcess boxes;
+  ASSERT_TRUE(boxes.Ready(helper, false, false));
+  EXPECT_FALSE(boxes.Beep());
+  EXPECT_TRUE(boxes.Gone());
+  EXPECT_EQ(boxes.Show("caption", "text", 48, Rgb{192, 192, 192}, Rgb{0, 0, 0}),
+            desktop::MessageBoxProcess::Outcome::displayGone);
+}
+
 }  // namespace

@@ -262,6 +262,44 @@ class UnattendedRunTest(unittest.TestCase):
         self.assertEqual(record["argv"], [document])
         self.assertEqual(record["cwd"], os.path.dirname(document))
 
+    @unittest.skipUnless(shutil.which("strace"), "needs strace to see every program started")
+    def test_the_documents_program_is_never_looked_for_in_the_working_folder(self):
+        # An entry that names its program without a folder; a program of that
+        # name in the document's folder (where it is started) and in the
+        # working folder, and another along an absolute entry of PATH. The
+        # trace shows every program the run and its children start.
+        applications = self.box.path("data", "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "nvkeyctl-test-viewer.desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Test viewer\n"
+                        "Exec=nvkeyctl-test-viewer %f\nMimeType=text/plain;\n")
+        with open(self.box.path("config", "mimeapps.list"), "w") as defaults:
+            defaults.write("[Default Applications]\ntext/plain=nvkeyctl-test-viewer.desktop\n")
+        document = self.box.path("install", "readme.txt")
+        os.makedirs(os.path.dirname(document))
+        with open(document, "w") as text:
+            text.write("Read me first.\n")
+        for folder in ("install", "work", "tools"):
+            self.box.recorder(folder, "nvkeyctl-test-viewer")
+        traced = self.box.path("execs.txt")
+        tools = self.box.path("tools")
+        cases = [(":", None), (".", None), ("", None), (tools + "::.", tools)]
+        for path, folder in cases:
+            with self.subTest(PATH=path):
+                self.box.clear_transcript()
+                completed = subprocess.run(
+                    [shutil.which("strace"), "-f", "-qq", "-e", "trace=execve", "-o", traced,
+                     PROGRAM, "/i" + quoted(dos(document))],
+                    cwd=self.box.path("work"), env=self.box.environment(PATH=path),
+                    stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
+                self.assertEqual(completed.returncode, 0)
+                with open(traced, encoding="utf-8", errors="replace") as calls:
+                    started = [line.split('"')[1] for line in calls
+                               if "execve(" in line and line.rstrip().endswith("= 0")]
+                viewers = [name for name in started if name.endswith("nvkeyctl-test-viewer")]
+                expected = [os.path.join(folder, "nvkeyctl-test-viewer")] if folder else []
+                self.assertEqual(viewers, expected, started)
+
     def long_command_line(self, script, size, filler="x"):
         """/i"<script> <filler>...": `size` bytes of code page 932 in all."""
         prefix = "/i" + '"' + dos(script).replace("\\", "\\\\") + " "
@@ -972,6 +1010,20 @@ class DisplayTest(XServerTest):
         self.assertEqual(read_events(transcript), box(MESSAGE_1024) + signal_end(signal.SIGINT))
         wait_for(lambda: all(ended(helper) for helper in helpers), "the helper to end")
         wait_for(lambda: self.x.find_mapped(TITLE) is None, "the dialog to go")
+
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "a sanitizer's frames are larger")
+    def test_a_run_with_a_display_needs_little_stack(self):
+        import resource
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_STACK, (16384, 16384))
+        self.window(title="a window to read")
+        completed = subprocess.run([PROGRAM], cwd=self.box.path("work"),
+                                   env=self.box.environment(display=self.display_name),
+                                   stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=WAIT_SECONDS, preexec_fn=limit)
+        self.assertEqual(completed.returncode, 0)
+        self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
 
     def test_a_compound_text_title_is_read_in_every_locale_without_a_library(self):
         # The application title as Xlib writes it in a Japanese locale: the

@@ -13,6 +13,7 @@
 
 #include "platform/win32/cp932_text.h"
 #include "res/string_table.h"
+#include "tests/win32/failing_allocation.h"
 #include "tests/win32/test_files.h"
 
 namespace {
@@ -507,6 +508,47 @@ TEST(AutomationServices, AppendLineAddsWholeLinesAndNeverTruncates) {
   EXPECT_EQ(test_files::ReadBytes(win32::Utf8ToWide(path)).value_or(""),
             "{\"text\":\"表示\"}\nsecond\n");
   EXPECT_FALSE(platform.AppendLine(win32::WideToUtf8(folder.File(L"no\\such\\dir")), "x"));
+}
+
+TEST(AutomationServices, TheLaunchLineIsWrittenWithoutAskingForMemory) {
+  Win32Platform platform;
+  TemporaryFolder folder;
+  const std::string path = win32::WideToUtf8(folder.File(L"launch.jsonl"));
+  ASSERT_TRUE(platform.AppendLine(path, "{\"event\":\"box\"}"));
+  // A start the shell answers (the file is missing), then its line, as long
+  // as its texts can make it (each byte a control written \u00XX), while
+  // no memory can be had.
+  const std::string missing = win32::FromWide(folder.File(L"MISSING.EXE"));
+  ASSERT_EQ(platform.ShellExecute(nullptr, missing.c_str(), "/S", "", win::kSwShow), 2);
+  const std::string line = "{\"event\":\"launch\",\"file\":\"" +
+                           std::string(6 * (missing.size() + 2), 'u') +
+                           "\",\"parameters\":\"\",\"directory\":\"\",\"show\":5,\"result\":2}";
+  bool written = false;
+  {
+    const failing_allocation::Scope noMemory;
+    EXPECT_NO_THROW(written = platform.AppendLine(path, line));
+  }
+  EXPECT_TRUE(written);
+  EXPECT_EQ(test_files::ReadBytes(win32::Utf8ToWide(path)).value_or(""),
+            "{\"event\":\"box\"}\n" + line + "\n");
+}
+
+TEST(AutomationServices, AFailureBeforeTheAutomationLayerIsReportedAsMemoryExhaustion) {
+  TemporaryFolder folder;
+  const std::wstring path = folder.File(L"early.jsonl");
+  ASSERT_NE(SetEnvironmentVariableW(L"NVKEYCTL_TRANSCRIPT", path.c_str()), FALSE);
+  {
+    // A fatal text of two lines in code page 932 (メモリ, a line feed, 終了).
+    const failing_allocation::Scope noMemory;
+    win32::ReportEarlyFailure("\x83\x81\x83\x82\x83\x8A\n\x8F\x49\x97\xB9");
+  }
+  SetEnvironmentVariableW(L"NVKEYCTL_TRANSCRIPT", nullptr);
+  EXPECT_EQ(test_files::ReadBytes(path).value_or(""),
+            "{\"event\":\"beep\",\"type\":4112}\n"
+            "{\"event\":\"box\",\"type\":4112,\"caption\":\"NORVELLA \xE3\x82\xBB\xE3\x83\x83"
+            "\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97\",\"text\":\""
+            "\xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA\\n\xE7\xB5\x82\xE4\xBA\x86\"}\n"
+            "{\"event\":\"exit\",\"code\":0}\n");
 }
 
 TEST(AutomationServices, EnvironmentInUtf8) {

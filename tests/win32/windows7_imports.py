@@ -26,7 +26,8 @@ WINDOWS_7 = {
         AddVectoredExceptionHandler CloseHandle CreateEventA CreateFileW CreateMutexW
         CreateSemaphoreA DeleteCriticalSection DuplicateHandle EnterCriticalSection
         FlushFileBuffers FreeLibrary GetCommandLineW GetConsoleMode GetCurrentProcess
-        GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetFileAttributesW
+        GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetEnvironmentVariableW
+        GetFileAttributesW
         GetHandleInformation GetLastError GetLongPathNameW GetModuleFileNameW
         GetModuleHandleA GetModuleHandleW GetPrivateProfileIntW GetPrivateProfileStringW
         GetProcAddress GetProcessAffinityMask GetProfileIntW GetProfileStringW

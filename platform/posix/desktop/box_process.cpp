@@ -239,17 +239,22 @@ bool MessageBoxProcess::Ready(const std::string& program, bool preferX11, bool a
   return ready_;
 }
 
-char MessageBoxProcess::Ask(const std::string& request) {
+char MessageBoxProcess::Ask(const std::string& request, int answerMilliseconds) {
   char answer = 0;
-  if (SendAll(socket_, request.data(), request.size()) && ReceiveAll(socket_, &answer, 1)) {
+  if (SendAll(socket_, request.data(), request.size()) &&
+      (answerMilliseconds < 0 ? ReceiveAll(socket_, &answer, 1)
+                              : ReceiveByteWithin(socket_, &answer, answerMilliseconds))) {
     return answer;
   }
+  // The helper has ended with its display, or its display stopped
+  // answering: the display is gone for the run.
   close(socket_);
   socket_ = -1;
   ready_ = false;
   gone_ = true;
   runningHelper = 0;
-  waitpid(helper_, nullptr, WNOHANG);
+  kill(helper_, SIGKILL);
+  waitpid(helper_, nullptr, 0);
   return 0;
 }
 
@@ -270,7 +275,7 @@ MessageBoxProcess::Outcome MessageBoxProcess::Show(const std::string& caption,
   PutNumber(request, static_cast<std::uint32_t>(text.size()));
   request += caption;
   request += text;
-  switch (Ask(request)) {
+  switch (Ask(request, -1)) {  // a box waits for its user
     case kDone:
       return Outcome::shown;
     case 0:
@@ -284,7 +289,7 @@ bool MessageBoxProcess::Beep() {
   if (!ready_) return false;
   std::string request(17, '\0');
   request[0] = kBeep;
-  return Ask(request) == kDone;
+  return Ask(request, kAnswerMilliseconds) == kDone;
 }
 
 }  // namespace desktop

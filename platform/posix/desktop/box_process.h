@@ -58,16 +58,18 @@ class MessageBoxProcess {
   Outcome Show(const std::string& caption, const std::string& text, std::uint16_t type,
                Rgb background, Rgb foreground);
 
-  // The display's bell through the toolkit; false when not ready.
+  // The display's bell through the toolkit; false when not ready. A helper
+  // that does not answer in 2 s counts as a display gone.
   bool Beep();
 
   // True once the helper has ended while it was wanted: the display went.
   bool Gone() const { return gone_; }
 
  private:
-  // Sends `request` and waits for the one-byte answer; 0 when the helper
-  // has ended.
-  char Ask(const std::string& request);
+  // Sends `request` and waits for the one-byte answer, `answerMilliseconds`
+  // at most (-1: as long as it takes); 0 when the helper has ended or did
+  // not answer in time (it is then ended).
+  char Ask(const std::string& request, int answerMilliseconds);
   // Closes the socket, which ends the helper.
   void EndHelper();
 

@@ -55,7 +55,8 @@ OpenOutcome ForSpawnError(int code) {
 
 }  // namespace
 
-OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string& directory) {
+OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string& directory,
+                                      const std::string& programPath) {
   const GioLibrary* gio = LoadOnce<GioLibrary>();
   if (gio == nullptr) return OpenOutcome::noAssociation;
 
@@ -84,11 +85,18 @@ OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string
     char* uri = gio->g_file_get_uri(file);
     GList uris{};
     uris.data = uri;
-    const auto spawnFlags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH);
+    // The entry's program is looked for along the path given, the one the
+    // started program gets: never along an empty or relative entry of this
+    // process's PATH, which GLib would take for the working folder.
+    GAppLaunchContext* context = gio->g_app_launch_context_new();
+    gio->g_app_launch_context_setenv(context, "PATH", programPath.c_str());
+    const auto spawnFlags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH_FROM_ENVP);
     gpointer childDirectory = directory.empty() ? nullptr : const_cast<char*>(directory.c_str());
-    if (gio->g_desktop_app_info_launch_uris_as_manager(
-            reinterpret_cast<GDesktopAppInfo*>(program), &uris, nullptr, spawnFlags, PrepareChild,
-            childDirectory, nullptr, nullptr, &error) == 0) {
+    const gboolean launched = gio->g_desktop_app_info_launch_uris_as_manager(
+        reinterpret_cast<GDesktopAppInfo*>(program), &uris, context, spawnFlags, PrepareChild,
+        childDirectory, nullptr, nullptr, &error);
+    gio->g_object_unref(context);
+    if (launched == 0) {
       result = OpenOutcome::associationIncomplete;
       if (error != nullptr) {
         if (error->domain == gio->g_spawn_error_quark()) result = ForSpawnError(error->code);

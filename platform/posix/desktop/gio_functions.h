@@ -10,6 +10,8 @@ DESKTOP_FUNCTION(GType, g_desktop_app_info_get_type, (void))
 DESKTOP_FUNCTION(gboolean, g_desktop_app_info_launch_uris_as_manager,
                  (GDesktopAppInfo*, GList*, GAppLaunchContext*, GSpawnFlags, GSpawnChildSetupFunc,
                   gpointer, GDesktopAppLaunchCallback, gpointer, GError**))
+DESKTOP_FUNCTION(GAppLaunchContext*, g_app_launch_context_new, (void))
+DESKTOP_FUNCTION(void, g_app_launch_context_setenv, (GAppLaunchContext*, const char*, const char*))
 DESKTOP_FUNCTION(gboolean, g_type_check_instance_is_a, (GTypeInstance*, GType))
 DESKTOP_FUNCTION(GQuark, g_spawn_error_quark, (void))
 DESKTOP_FUNCTION(void, g_object_unref, (gpointer))

@@ -147,8 +147,9 @@ class CompoundTextReader {
     } else if (intermediates == "%/" && at_ + 2 <= bytes_.size()) {
       // An extended segment: two bytes of length (7 bits each), the
       // encoding's name and its text, in no set a title of ours is in.
-      const std::size_t length = ((static_cast<unsigned char>(bytes_[at_]) & 0x7F) << 7) |
-                                 (static_cast<unsigned char>(bytes_[at_ + 1]) & 0x7F);
+      const std::size_t high = static_cast<unsigned char>(bytes_[at_]) & 0x7FU;
+      const std::size_t low = static_cast<unsigned char>(bytes_[at_ + 1]) & 0x7FU;
+      const std::size_t length = (high << 7) | low;
       at_ = at_ + 2 + length < bytes_.size() ? at_ + 2 + length : bytes_.size();
       Put(kReplacement);
     }
