@@ -290,7 +290,10 @@ class UnattendedRunTest(unittest.TestCase):
                 completed = subprocess.run(
                     [shutil.which("strace"), "-f", "-qq", "-e", "trace=execve", "-o", traced,
                      PROGRAM, "/i" + quoted(dos(document))],
-                    cwd=self.box.path("work"), env=self.box.environment(PATH=path),
+                    cwd=self.box.path("work"),
+                    # LeakSanitizer, in a sanitizer build, refuses to run
+                    # under a tracer.
+                    env=dict(self.box.environment(PATH=path), ASAN_OPTIONS="detect_leaks=0"),
                     stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
                 self.assertEqual(completed.returncode, 0)
                 with open(traced, encoding="utf-8", errors="replace") as calls:
