@@ -15,8 +15,9 @@
 #include "platform/platform_operations.h"
 #include "platform/posix/codeset.h"
 #include "platform/posix/desktop/box_process.h"
-#include "platform/posix/x11/x11_windows.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/wayland/wayland_toplevels.h"
+#include "platform/posix/x11/x11_windows.h"
 #include "platform/system_platform.h"
 
 class PosixPlatform : public SystemPlatform {
@@ -49,6 +50,7 @@ class PosixPlatform : public SystemPlatform {
   bool lockTried_ = false;
   bool previousInstance_ = false;
   desktop::X11Windows windows_;
+  desktop::WaylandToplevels toplevels_;
   desktop::MessageBoxProcess boxes_;
   Rgb dialogBackground_{192, 192, 192};
   Rgb dialogText_{0, 0, 0};
