@@ -7,6 +7,9 @@ packages=(
   # The native program's dialogs, window search and test display.
   libgtk-3-dev libx11-dev xvfb xauth xdotool x11-apps imagemagick fonts-noto-cjk
   adwaita-icon-theme shared-mime-info openbox groff-base
+  # The Wayland desktops of the window search's tests: sway with XWayland and
+  # a native terminal, and weston, which lists no windows.
+  sway xwayland foot weston
   # The end-to-end test drivers, and the trace of the files a box opens.
   python3 strace
   # The Windows programs: cross compilers and Wine.
