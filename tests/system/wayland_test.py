@@ -47,6 +47,20 @@ def desktop_user():
 USER = desktop_user()
 
 
+def user_can_run_the_program():
+    """Whether the desktop's user reaches the program under test (a build in
+    a folder only root may enter is out of its reach)."""
+    try:
+        return subprocess.run([PROGRAM, "--version"], user=USER[0], group=USER[1],
+                              extra_groups=[], stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=WAIT_SECONDS).returncode == 0
+    except OSError:
+        return False
+
+
+RUNNABLE = bool(PROGRAM and USER and user_can_run_the_program())
+
+
 class Desktop:
     """A folder the desktop's user owns, and the programs started there as
     that user, with nothing of the test's environment."""
@@ -99,9 +113,9 @@ def wayland_socket(runtime):
     return names[0] if names else None
 
 
-@unittest.skipUnless(PROGRAM and USER and shutil.which("sway") and shutil.which("foot") and
+@unittest.skipUnless(RUNNABLE and shutil.which("sway") and shutil.which("foot") and
                      shutil.which("xlogo"),
-                     "needs the program, an unprivileged user, sway, foot and xlogo")
+                     "needs an unprivileged user that can run the program, sway, foot and xlogo")
 class SwayTest(unittest.TestCase):
     """A second copy on sway brings forward the window it finds, native or
     XWayland, whatever sway's policy for X clients' activation."""
@@ -262,9 +276,9 @@ class SwayTest(unittest.TestCase):
         self.assertIsNone(first.poll(), "the first copy is disturbed")
 
 
-@unittest.skipUnless(PROGRAM and USER and shutil.which("weston") and
-                     shutil.which("weston-terminal"),
-                     "needs the program, an unprivileged user, weston and weston-terminal")
+@unittest.skipUnless(RUNNABLE and shutil.which("weston") and shutil.which("weston-terminal"),
+                     "needs an unprivileged user that can run the program, weston and "
+                     "weston-terminal")
 class WestonTest(unittest.TestCase):
     """Weston lists no toplevels: its windows are not found, as before."""
 

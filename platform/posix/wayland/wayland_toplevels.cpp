@@ -104,11 +104,8 @@ bool WaylandToplevels::List() {
 bool WaylandToplevels::Event(const Message& event) {
   if (event.object == registry_) return RegistryEvent(event);
   if (event.object == manager_ && manager_ != 0) return ManagerEvent(event);
-  if (event.object >= wayland::kFirstServerObject) {
-    for (Toplevel& toplevel : toplevels_) {
-      if (toplevel.object == event.object) return ToplevelEvent(toplevel, event);
-    }
-  }
+  const auto handle = handles_.find(event.object);
+  if (handle != handles_.end()) return ToplevelEvent(toplevels_[handle->second], event);
   // The seat's events, and those of a toplevel already destroyed.
   return true;
 }
@@ -144,9 +141,7 @@ bool WaylandToplevels::ManagerEvent(const Message& event) {
       object < wayland::kFirstServerObject || toplevels_.size() >= kMostToplevels) {
     return false;
   }
-  for (const Toplevel& toplevel : toplevels_) {
-    if (toplevel.object == object) return false;
-  }
+  if (!handles_.emplace(object, toplevels_.size()).second) return false;
   toplevels_.push_back(Toplevel{});
   toplevels_.back().object = object;
   return true;
@@ -191,6 +186,7 @@ bool WaylandToplevels::ToplevelEvent(Toplevel& toplevel, const Message& event) {
       // no longer read.
       toplevel.closed = true;
       MessageWriter(connection_.Requests(), toplevel.object, kDestroy).End();
+      handles_.erase(toplevel.object);
       toplevel.object = 0;
       return event.arguments.empty();
     case kParent:

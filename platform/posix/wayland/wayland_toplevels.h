@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/posix/wayland/wayland_connection.h"
@@ -104,6 +105,8 @@ class WaylandToplevels : private wayland::EventSink {
   std::uint32_t seatName_ = 0;
   bool managerFinished_ = false;
   std::vector<Toplevel> toplevels_;
+  // The open handles' places in toplevels_, by object id.
+  std::unordered_map<std::uint32_t, std::size_t> handles_;
   std::size_t titleBytes_ = 0;
 };
 
