@@ -13,7 +13,9 @@
 # instructions with and without it; callgrind also counts
 # bench/wayland_library_probe, which loads libwayland-client and makes the
 # same two round trips, against its own run that does nothing.
-# Writes wayland.<case> (display_pair's lines), instructions.wayland-<case>
+# Writes wayland.<case> (display_pair's lines), wayland.probe-<case>
+# (spawn_pair's: the probe against its run that does nothing),
+# instructions.wayland-<case>
 # and instructions.wayland-probe-<case> into RESULTS_DIR, or wayland.skipped
 # with the reason when sway, foot or the library is missing.
 set -euo pipefail
@@ -93,6 +95,9 @@ measure() {  # case
   echo "bench: wayland, $1 ($runs pairs)" >&2
   "${quiet[@]}" "$bench/display_pair" "$runs" "WAYLAND_DISPLAY=$socket" -- \
     "$program" '/i"/bin/true"' >"$results/wayland.$1"
+  "${quiet[@]}" WAYLAND_DISPLAY="$socket" "$bench/spawn_pair" --no-memory "$runs" -- \
+    "$bench/wayland_library_probe" -- "$bench/wayland_library_probe" none \
+    >"$results/wayland.probe-$1"
   for side in with without; do
     local variable=()
     [ "$side" = with ] && variable=(WAYLAND_DISPLAY="$socket")

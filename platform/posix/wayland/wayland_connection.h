@@ -39,7 +39,9 @@ class WaylandConnection {
 
   explicit WaylandConnection(int answerMilliseconds = kAnswerMilliseconds)
       : answerMilliseconds_(answerMilliseconds) {}
-  ~WaylandConnection() { Lose(); }
+  ~WaylandConnection() {
+    if (descriptor_ >= 0) Lose();
+  }
   WaylandConnection(const WaylandConnection&) = delete;
   WaylandConnection& operator=(const WaylandConnection&) = delete;
 
