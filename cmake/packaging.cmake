@@ -58,13 +58,12 @@ installer, and reports every failure in a message box.")
   # Depends: what the linked libraries need (dpkg-shlibdeps).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # What it loads at run time, which the dependency tools cannot see: GTK
-  # for dialogs, GIO to open documents, X11 for the window titles only it
-  # converts (the window search speaks the X protocol itself), a Japanese
-  # font, the MIME types GIO reads to find a document's program,
+  # for dialogs (which brings its own X11 library; the window search speaks
+  # the X protocol itself), GIO to open documents, a Japanese font, the MIME types GIO reads to find a document's program,
   # and canberra-gtk-play for the desktop's alert sounds. The box icons
   # are drawn by the program: no icon theme is needed.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-      "libgtk-3-0, libglib2.0-0, libx11-6, fonts-noto-cjk, shared-mime-info, gnome-session-canberra")
+      "libgtk-3-0, libglib2.0-0, fonts-noto-cjk, shared-mime-info, gnome-session-canberra")
 endif()
 
 include(CPack)

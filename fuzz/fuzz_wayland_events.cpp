@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/posix/wait_budget.h"
 #include "platform/posix/wayland/wayland_toplevels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   shutdown(pair[0], SHUT_WR);
   {
-    desktop::WaylandToplevels toplevels(1000, 2000);
+    posix::WaitBudget budget(posix::WaitBudget::kWindowSearchMilliseconds);
+    desktop::WaylandToplevels toplevels(desktop::wayland::WaylandConnection::kAnswerMilliseconds,
+                                        &budget);
     toplevels.Start(pair[1]);
     const desktop::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
     const desktop::WaylandToplevels::Id popup = toplevels.LastActivePopup(found);

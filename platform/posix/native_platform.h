@@ -16,6 +16,7 @@
 #include "platform/posix/codeset.h"
 #include "platform/posix/desktop/box_process.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/wait_budget.h"
 #include "platform/posix/wayland/wayland_toplevels.h"
 #include "platform/posix/x11/x11_windows.h"
 #include "platform/system_platform.h"
@@ -24,8 +25,8 @@ class PosixPlatform : public SystemPlatform {
  public:
   // Takes the command line, the program's own path and the instance lock.
   // The locale is set from the environment only when a text that is not
-  // ASCII first needs converting (the window search sets it before Xlib
-  // converts a title; the box helper's toolkit sets its own).
+  // ASCII first needs converting (the box helper's toolkit sets its own;
+  // the window search reads titles without it).
   PosixPlatform(int argc, char** argv);
   ~PosixPlatform() override;
 
@@ -49,8 +50,12 @@ class PosixPlatform : public SystemPlatform {
   posix::InstanceLock lock_;
   bool lockTried_ = false;
   bool previousInstance_ = false;
-  desktop::X11Windows windows_;
-  desktop::WaylandToplevels toplevels_;
+  // What the window search may wait, in all, on the displays and the
+  // compositor it asks.
+  posix::WaitBudget searchBudget_{posix::WaitBudget::kWindowSearchMilliseconds};
+  desktop::X11Windows windows_{desktop::X11Connection::kAnswerMilliseconds, &searchBudget_};
+  desktop::WaylandToplevels toplevels_{desktop::wayland::WaylandConnection::kAnswerMilliseconds,
+                                       &searchBudget_};
   desktop::MessageBoxProcess boxes_;
   Rgb dialogBackground_{192, 192, 192};
   Rgb dialogText_{0, 0, 0};

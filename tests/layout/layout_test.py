@@ -62,13 +62,12 @@ class LayoutTest(unittest.TestCase):
                  for header in includes(path) if GUI_HEADER.match(header)]
         self.assertEqual(found, [])
 
-    def test_x_headers_only_for_xlibs_title_converter(self):
-        # The window search speaks the X protocol itself: the X11 headers
-        # give the types of Xlib's title converter, and xcb is the bench
-        # timer's alone.
+    def test_no_x_headers_but_the_bench_timers(self):
+        # The window search speaks the X protocol itself and reads every
+        # title encoding itself: xcb is the bench timer's alone.
         found = [(path, header) for path in sources(".")
                  if not path.startswith("build")
-                 and path not in ("platform/posix/x11/x11_library.h", "bench/box_pair.c")
+                 and path != "bench/box_pair.c"
                  for header in includes(path) if header.startswith(("X11/", "xcb/"))]
         self.assertEqual(found, [])
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/wait_budget.h"
 #include "tests/posix/wayland_fake_compositor.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr std::uint32_t kHandle = wayland_fake::kFirstHandle;
 // only by the tests of a compositor that does not answer.
 constexpr int kAnswer = 3000;
 constexpr int kShortAnswer = 100;
+constexpr int kEndlessAnswer = 3600 * 1000;
 
 TEST(WaylandToplevels, FindsListedToplevelsByTitle) {
   FakeCompositor compositor;
@@ -181,6 +183,19 @@ TEST(WaylandToplevels, ACompositorThatDoesNotAnswerIsNone) {
   desktop::WaylandToplevels toplevels(kShortAnswer);
   EXPECT_FALSE(toplevels.Start(compositor.Client()));
   EXPECT_EQ(toplevels.Find("NVKeyCtl"), 0U);
+}
+
+TEST(WaylandToplevels, TheSearchsBudgetBoundsEveryWait) {
+  // A budget far smaller than the answer time, which alone would hold the
+  // test past its time-out: the wait ends with the budget, and the
+  // compositor is not asked again.
+  FakeCompositor compositor;
+  compositor.silent = true;
+  posix::WaitBudget budget(kShortAnswer);
+  desktop::WaylandToplevels toplevels(kEndlessAnswer, &budget);
+  EXPECT_FALSE(toplevels.Start(compositor.Client()));
+  EXPECT_TRUE(budget.Spent());
+  EXPECT_FALSE(toplevels.Available());
 }
 
 TEST(WaylandToplevels, ACompositorThatGoesAwayIsNone) {

@@ -1,6 +1,7 @@
 #include "platform/posix/x11/x11_authority.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -90,6 +91,23 @@ TEST_F(X11AuthorityTest, AFileCutShortOrMissingGivesNoCookie) {
       Entry(family::kLocal, "otherhost", "0", kCookie, "x") + whole.substr(0, 20), target));
   EXPECT_FALSE(desktop::ReadX11Cookie(root_ + "/missing", target));
   EXPECT_FALSE(desktop::ReadX11Cookie("", target));
+}
+
+TEST_F(X11AuthorityTest, OnlyARegularFileOfAnAuthoritysSizeIsRead) {
+  const desktop::X11AuthorityTarget target{family::kLocal, "thishost", "0"};
+  const std::string entry = Entry(family::kLocal, "thishost", "0", kCookie, "0123456789abcdef");
+  // A FIFO with no writer would hold an open for ever, a device a read.
+  const std::string fifo = root_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(desktop::ReadX11Cookie(fifo, target));
+  EXPECT_FALSE(desktop::ReadX11Cookie("/dev/zero", target));
+  EXPECT_FALSE(desktop::ReadX11Cookie(root_, target));  // a folder
+  // The matching entry past 4 MiB of others: no authority file is so long.
+  const std::string other = Entry(family::kLocal, "otherhost", "0", kCookie, std::string(200, 'x'));
+  std::string longFile;
+  while (longFile.size() <= (4U << 20)) longFile += other;
+  EXPECT_FALSE(desktop::ReadX11Cookie(WriteFixture(longFile + entry), target));
+  EXPECT_TRUE(desktop::ReadX11Cookie(WriteFixture(other + entry), target));
 }
 
 TEST(X11AuthorityPath, XauthorityElseTheHomeFolders) {

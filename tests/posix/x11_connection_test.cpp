@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
+#include "platform/posix/monotonic_clock.h"
 #include "platform/posix/x11/x11_requests.h"
 #include "tests/posix/x11_fake_server.h"
 
@@ -35,8 +37,7 @@ class X11ConnectionTest : public ::testing::Test {
   }
 
   X11Connection::Outcome Start(X11Connection& connection, int screen = 0) {
-    return connection.Start(client_, nullptr, screen,
-                            X11Connection::NowMilliseconds() + kShortWait);
+    return connection.Start(client_, nullptr, screen, posix::MonotonicMilliseconds() + kShortWait);
   }
 
   X11Connection::Sequence AskTree(X11Connection& connection) {
@@ -65,7 +66,7 @@ TEST_F(X11ConnectionTest, AScreenPastTheLastOrARefusalIsNoDisplay) {
   const std::string refusal = x11_fake::RefusedSetup("No protocol specified");
   ASSERT_EQ(write(ends[1], refusal.data(), refusal.size()), static_cast<ssize_t>(refusal.size()));
   X11Connection refused(kShortWait);
-  EXPECT_EQ(refused.Start(ends[0], nullptr, 0, X11Connection::NowMilliseconds() + kShortWait),
+  EXPECT_EQ(refused.Start(ends[0], nullptr, 0, posix::MonotonicMilliseconds() + kShortWait),
             X11Connection::Outcome::failed);
   close(ends[1]);
 }
@@ -144,6 +145,40 @@ TEST_F(X11ConnectionTest, AServerThatGoesLosesTheDisplay) {
   server_ = -1;
   EXPECT_FALSE(connection.Await(asked));
   EXPECT_TRUE(connection.Lost());
+}
+
+TEST_F(X11ConnectionTest, AReplyLongerThanAnyTheProgramUsesLosesTheDisplay) {
+  ServerSends(x11_fake::SetupReply({0x2A1}));
+  // Long enough that a client that waited for the whole reply would read
+  // the whole flood.
+  X11Connection connection(10000);
+  ASSERT_EQ(Start(connection), X11Connection::Outcome::connected);
+  const auto usable = AskTree(connection);
+  const auto claimed = AskTree(connection);
+  ASSERT_TRUE(connection.Flush());
+  // A reply of the most the program asks for (4 MiB) is taken; then one
+  // that claims 16 GiB, and a flood after it, is not.
+  const std::string biggest = x11_fake::Reply(1, 0x111, std::string(std::size_t{4} << 20, 'x'));
+  std::thread first([&] {
+    EXPECT_EQ(write(server_, biggest.data(), biggest.size()), static_cast<ssize_t>(biggest.size()));
+  });
+  EXPECT_TRUE(connection.Await(usable));
+  first.join();
+  std::string huge = x11_fake::Reply(2, 0x222);
+  huge[4] = huge[5] = huge[6] = huge[7] = '\xFF';
+  bool floodTaken = true;
+  std::thread flood([&] {
+    const std::string bytes(std::size_t{1} << 20, 'y');
+    floodTaken = write(server_, huge.data(), huge.size()) == static_cast<ssize_t>(huge.size());
+    for (int i = 0; i < 256 && floodTaken; ++i) {
+      floodTaken = send(server_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                   static_cast<ssize_t>(bytes.size());
+    }
+  });
+  EXPECT_FALSE(connection.Await(claimed));
+  EXPECT_TRUE(connection.Lost());
+  flood.join();
+  EXPECT_FALSE(floodTaken) << "the client read the flood";
 }
 
 TEST(X11ConnectionSequence, SixteenBitsWidenToTheLatestRequests) {

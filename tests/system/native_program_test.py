@@ -794,6 +794,23 @@ class DisplayTest(XServerTest):
         self.assertLess(stacking.index(cover), stacking.index(owner))
         self.assertLess(stacking.index(other), stacking.index(owner))
 
+    def test_a_compound_text_title_is_read_in_every_locale_without_a_library(self):
+        # The application title as Xlib writes it in a Japanese locale: the
+        # katakana in JIS X 0208, on the right half.
+        katakana = bytes([0x25, 0x3B, 0x25, 0x43, 0x25, 0x48, 0x25, 0x22, 0x25, 0x43, 0x25, 0x57])
+        self.window(compound_title=b"NORVELLA \x1b$)B" + bytes(b | 0x80 for b in katakana))
+        for locale in ("C", "C.UTF-8"):
+            with self.subTest(locale=locale):
+                self.box.clear_transcript()
+                completed = self.box.run([], display=self.display_name, LC_ALL=locale,
+                                         LD_DEBUG="files")
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(self.box.events(), [
+                    {"event": "beep", "type": 48},
+                    {"event": "activate", "title": TITLE}] + EXIT)
+                self.assertFalse("libX11" in completed.stderr.decode(errors="replace"),
+                                 "Xlib was loaded")
+
     def test_a_run_that_shows_no_dialog_loads_no_toolkit(self):
         completed = subprocess.run([PROGRAM], cwd=self.box.path("work"),
                                    env=self.box.environment(boxes="none",
@@ -802,8 +819,7 @@ class DisplayTest(XServerTest):
                                    capture_output=True, timeout=WAIT_SECONDS)
         loaded = completed.stderr.decode(errors="replace")
         self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
-        # The window search speaks the X protocol itself, and Xlib only
-        # converts titles the search cannot read itself: no X library at all.
+        # The window search speaks the X protocol itself: no X library at all.
         for library in ("libX11.so", "libxcb", "libXau", "libXdmcp", "libgtk-3", "libgdk-3",
                         "libgio-2"):
             self.assertNotIn(library, loaded)

@@ -86,11 +86,16 @@ class Display:
     def sync(self):
         self.x.XSync(self.display, 0)
 
-    def create(self, title=None, utf8_title=None, size=(300, 200), mapped=True):
+    def create(self, title=None, utf8_title=None, compound_title=None, size=(300, 200),
+               mapped=True):
         window = self.x.XCreateSimpleWindow(self.display, self.root, 0, 0, size[0], size[1],
                                             0, 0, 0x808080)
         if title is not None:
             self.x.XStoreName(self.display, window, title.encode("latin-1"))
+        if compound_title is not None:
+            self.x.XChangeProperty(self.display, window, self.atom("WM_NAME"),
+                                   self.atom("COMPOUND_TEXT"), 8, PROP_MODE_REPLACE,
+                                   compound_title, len(compound_title))
         if utf8_title is not None:
             data = utf8_title.encode()
             self.x.XChangeProperty(self.display, window, self.atom("_NET_WM_NAME"),

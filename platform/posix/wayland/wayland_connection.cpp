@@ -6,10 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
+
+#include "platform/posix/monotonic_clock.h"
 
 namespace desktop::wayland {
 namespace {
@@ -20,13 +20,14 @@ constexpr std::size_t kMostDescriptors = 28;
 
 }  // namespace
 
-long long WaylandConnection::NowMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+long long WaylandConnection::AnswerDeadline() const {
+  const long long now = posix::MonotonicMilliseconds();
+  const long long deadline = now + answerMilliseconds_;
+  return budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
 }
 
-bool WaylandConnection::Open(const std::string& path, long long deadline) {
+bool WaylandConnection::Open(const std::string& path) {
+  const long long deadline = AnswerDeadline();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof address.sun_path) return false;
@@ -62,9 +63,9 @@ void WaylandConnection::Lose() {
   in_.clear();
 }
 
-bool WaylandConnection::RoundTrip(EventSink& sink, long long limit) {
+bool WaylandConnection::RoundTrip(EventSink& sink) {
   if (Lost()) return false;
-  const long long deadline = std::min(limit, NowMilliseconds() + answerMilliseconds_);
+  const long long deadline = AnswerDeadline();
   const std::uint32_t sync = NewId();
   MessageWriter(out_, kDisplayObject, kDisplaySync).Uint(sync).End();
   if (!WriteAll(deadline)) return false;
@@ -100,9 +101,11 @@ bool WaylandConnection::WriteAll(long long deadline) {
 bool WaylandConnection::Wait(short events, long long deadline) {
   pollfd descriptor{descriptor_, events, 0};
   while (true) {
-    const long long left = deadline - NowMilliseconds();
-    if (left <= 0) break;
-    const int ready = poll(&descriptor, 1, static_cast<int>(left));
+    const long long now = posix::MonotonicMilliseconds();
+    const long long end = budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
+    if (end <= now) break;
+    const int ready = poll(&descriptor, 1, static_cast<int>(end - now));
+    if (budget_ != nullptr) budget_->SpendSince(now);
     if (ready > 0) return true;  // a hang-up is met by the read or write that follows
     if (ready < 0 && errno != EINTR) break;
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/posix/wait_budget.h"
 #include "platform/posix/wayland/wayland_wire.h"
 
 namespace desktop::wayland {
@@ -37,8 +38,10 @@ class WaylandConnection {
  public:
   static constexpr int kAnswerMilliseconds = 2000;
 
-  explicit WaylandConnection(int answerMilliseconds = kAnswerMilliseconds)
-      : answerMilliseconds_(answerMilliseconds) {}
+  // `budget`, when given, bounds every wait of the connection in all.
+  explicit WaylandConnection(int answerMilliseconds = kAnswerMilliseconds,
+                             posix::WaitBudget* budget = nullptr)
+      : answerMilliseconds_(answerMilliseconds), budget_(budget) {}
   ~WaylandConnection() {
     if (descriptor_ >= 0) Lose();
   }
@@ -46,8 +49,8 @@ class WaylandConnection {
   WaylandConnection& operator=(const WaylandConnection&) = delete;
 
   // Connects to the compositor's socket at `path`; false when none listens
-  // there by `deadline` (on NowMilliseconds' clock).
-  bool Open(const std::string& path, long long deadline);
+  // there within the answer time.
+  bool Open(const std::string& path);
   // Takes over `descriptor`, a socket connected to a compositor.
   void Start(int descriptor);
 
@@ -60,14 +63,13 @@ class WaylandConnection {
   std::string& Requests() { return out_; }
 
   // Writes the queued requests and a sync, and hands every event that comes
-  // before the sync is answered to `sink`. No answer is waited for past
-  // `limit` nor longer than the answer time; false when the connection is
-  // lost, now or before.
-  bool RoundTrip(EventSink& sink, long long limit);
-
-  static long long NowMilliseconds();
+  // before the sync is answered to `sink`, within the answer time; false
+  // when the connection is lost, now or before.
+  bool RoundTrip(EventSink& sink);
 
  private:
+  // The deadline of a wait of the answer time from now, cut to the budget.
+  long long AnswerDeadline() const;
   bool WriteAll(long long deadline);
   // Waits for `events` by `deadline`; false when the time ran out or the
   // poll failed.
@@ -80,6 +82,7 @@ class WaylandConnection {
   bool Dispatch(EventSink& sink, std::uint32_t sync, bool* synced);
 
   int answerMilliseconds_;
+  posix::WaitBudget* budget_;
   int descriptor_ = -1;
   std::uint32_t nextId_ = 2;
   std::string out_;

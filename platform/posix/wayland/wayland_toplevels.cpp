@@ -55,19 +55,12 @@ std::string SocketPath(const char* name) {
 }  // namespace
 
 bool WaylandToplevels::Connect(const char* name) {
-  const long long start = wayland::WaylandConnection::NowMilliseconds();
-  searchEnd_ = start + searchMilliseconds_;
   const std::string path = SocketPath(name);
-  if (!connection_.Open(
-          path, std::min(searchEnd_, start + wayland::WaylandConnection::kAnswerMilliseconds))) {
-    return false;
-  }
-  return List();
+  return connection_.Open(path) && List();
 }
 
 bool WaylandToplevels::Start(int descriptor) {
   tried_ = true;
-  searchEnd_ = wayland::WaylandConnection::NowMilliseconds() + searchMilliseconds_;
   connection_.Start(descriptor);
   return List();
 }

@@ -27,14 +27,13 @@ class WaylandToplevels : private wayland::EventSink {
   // A toplevel's place in the list, from 1; 0 is none.
   using Id = std::uint64_t;
 
-  static constexpr int kSearchMilliseconds = 5000;
-
-  // No answer is waited for longer than `answerMilliseconds`, nor past
-  // `searchMilliseconds` from the connection's start.
+  // No answer is waited for longer than `answerMilliseconds`; `budget`,
+  // when given, bounds all the waits together: once it is spent, the
+  // compositor is lost for the run.
   explicit WaylandToplevels(
       int answerMilliseconds = wayland::WaylandConnection::kAnswerMilliseconds,
-      int searchMilliseconds = kSearchMilliseconds)
-      : connection_(answerMilliseconds), searchMilliseconds_(searchMilliseconds) {}
+      posix::WaitBudget* budget = nullptr)
+      : connection_(answerMilliseconds, budget) {}
 
   // True when $WAYLAND_DISPLAY names a compositor that answered with its
   // list of toplevels, and it has not gone away nor stopped answering since.
@@ -83,7 +82,7 @@ class WaylandToplevels : private wayland::EventSink {
   bool Connect(const char* name);
   // The two round trips that read the list.
   bool List();
-  bool RoundTrip() { return connection_.RoundTrip(*this, searchEnd_); }
+  bool RoundTrip() { return connection_.RoundTrip(*this); }
   bool Event(const wayland::Message& event) override;
   bool RegistryEvent(const wayland::Message& event);
   bool ManagerEvent(const wayland::Message& event);
@@ -94,8 +93,6 @@ class WaylandToplevels : private wayland::EventSink {
   void Request(const Toplevel& toplevel, std::uint16_t opcode, bool withSeat);
 
   wayland::WaylandConnection connection_;
-  int searchMilliseconds_;
-  long long searchEnd_ = 0;
   bool tried_ = false;
   std::uint32_t registry_ = 0;
   std::uint32_t manager_ = 0;

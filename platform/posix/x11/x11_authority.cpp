@@ -1,6 +1,7 @@
 #include "platform/posix/x11/x11_authority.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,9 @@ namespace desktop {
 namespace {
 
 constexpr std::string_view kCookieScheme = "MIT-MAGIC-COOKIE-1";
+// Far more than an authority file holds (an entry a display, each under
+// 300 bytes); a larger file is no authority file.
+constexpr std::size_t kLongestFile = 4 << 20;
 
 // Reads the file's fields one after another; fails for good at a short one.
 class EntryReader {
@@ -70,13 +74,18 @@ std::string X11AuthorityPath(const char* xauthority, const char* home) {
 
 std::optional<X11Cookie> ReadX11Cookie(const std::string& path, const X11AuthorityTarget& target) {
   if (path.empty()) return std::nullopt;
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is read: opening a FIFO must not wait for a
+  // writer, and a device could be read without end.
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (descriptor < 0) return std::nullopt;
   const Closer closer{descriptor};
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   std::string file;
   char chunk[4096];
   bool whole = true;
   while (true) {
+    if (file.size() > kLongestFile) return std::nullopt;
     const ssize_t got = read(descriptor, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {

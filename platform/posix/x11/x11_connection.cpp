@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <utility>
 
+#include "platform/posix/monotonic_clock.h"
 #include "platform/posix/x11/x11_bytes.h"
 #include "platform/posix/x11/x11_display_name.h"
 #include "platform/posix/x11/x11_requests.h"
@@ -25,6 +25,13 @@ constexpr unsigned kError = 0;
 constexpr unsigned kReply = 1;
 constexpr unsigned kGenericEvent = 35;
 constexpr std::size_t kReadChunk = 16384;
+// The longest response the program can use: a property of 2^20 32-bit
+// units (the most any request asks), with its header. A server that claims
+// a longer one is not a display to wait for.
+constexpr std::size_t kLongestResponse = kResponseSize + (std::size_t{4} << 20);
+// The most replies held at once, not yet taken: far beyond the titles and
+// trees of any desktop.
+constexpr std::size_t kMostHeld = std::size_t{64} << 20;
 // Responses carry 16 bits of the sequence number: no more requests than
 // this may be outstanding before the connection waits for the server.
 constexpr std::uint64_t kMostOutstanding = 0x8000;
@@ -33,22 +40,24 @@ constexpr std::uint64_t kMostOutstanding = 0x8000;
 
 void X11Connection::CloseSocket() { close(descriptor_); }
 
-long long X11Connection::NowMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 X11Connection::Sequence X11Connection::Widen(std::uint16_t received, Sequence last) {
   return last - static_cast<std::uint16_t>(static_cast<std::uint16_t>(last) - received);
 }
 
+long long X11Connection::AnswerDeadline() const {
+  const long long now = posix::MonotonicMilliseconds();
+  const long long deadline = now + answerMilliseconds_;
+  return budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
+}
+
 X11Connection::Outcome X11Connection::Open(const char* name) {
-  const long long deadline = NowMilliseconds() + answerMilliseconds_;
+  const long long start = posix::MonotonicMilliseconds();
+  const long long deadline = AnswerDeadline();
   if (name == nullptr) return Outcome::failed;
   const std::optional<X11DisplayName> parsed = ParseX11DisplayName(name);
   if (!parsed) return Outcome::failed;
   const X11Socket socket = ConnectX11Socket(*parsed, deadline);
+  if (budget_ != nullptr) budget_->SpendSince(start);
   if (socket.outcome == X11Socket::Outcome::slow) return Outcome::silent;
   if (socket.outcome == X11Socket::Outcome::failed) return Outcome::failed;
   descriptor_ = socket.descriptor;  // closed with the connection from here on
@@ -120,7 +129,7 @@ std::optional<std::string_view> X11Connection::Await(Sequence sequence) {
   if (entries_[index].state == State::noReply || entries_[index].state == State::taken) {
     return std::nullopt;
   }
-  const long long deadline = NowMilliseconds() + answerMilliseconds_;
+  const long long deadline = AnswerDeadline();
   if (!out_.empty() && !WriteAll(deadline)) return std::nullopt;
   while (entries_[index].state == State::awaited) {
     if (!Receive(deadline)) return std::nullopt;
@@ -135,7 +144,7 @@ std::optional<std::string_view> X11Connection::Await(Sequence sequence) {
 
 bool X11Connection::Flush() {
   if (lost_) return false;
-  return out_.empty() || WriteAll(NowMilliseconds() + answerMilliseconds_);
+  return out_.empty() || WriteAll(AnswerDeadline());
 }
 
 bool X11Connection::WriteAll(long long deadline) {
@@ -166,13 +175,15 @@ bool X11Connection::WriteAll(long long deadline) {
 int X11Connection::Wait(short events, long long deadline) {
   pollfd descriptor{descriptor_, events, 0};
   while (true) {
-    const long long left = deadline - NowMilliseconds();
-    if (left <= 0) {
+    const long long now = posix::MonotonicMilliseconds();
+    const long long end = budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
+    if (end <= now) {
       timedOut_ = true;
       Lose();
       return -1;
     }
-    const int ready = poll(&descriptor, 1, static_cast<int>(left));
+    const int ready = poll(&descriptor, 1, static_cast<int>(end - now));
+    if (budget_ != nullptr) budget_->SpendSince(now);
     if (ready > 0) {
       // A hang-up or an error is met by the read or write that follows.
       return (descriptor.revents & (POLLHUP | POLLERR)) != 0 ? events : descriptor.revents;
@@ -193,12 +204,14 @@ int X11Connection::ReadOnce() {
       in_.erase(0, inStart_);  // what was filed already
       inStart_ = 0;
     }
-    char chunk[kReadChunk];
-    const ssize_t got = recv(descriptor_, chunk, sizeof chunk, 0);
+    // Read straight into the buffer's end: no chunk on the stack.
+    const std::size_t had = in_.size();
+    in_.resize(had + kReadChunk);
+    const ssize_t got = recv(descriptor_, in_.data() + had, kReadChunk, 0);
+    in_.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
     if (got > 0) {
-      in_.append(chunk, static_cast<std::size_t>(got));
       if (setUp_) File();
-      return 1;
+      return lost_ ? -1 : 1;
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
@@ -226,6 +239,10 @@ void X11Connection::File() {
     const std::size_t size = type == kReply || type == kGenericEvent
                                  ? kResponseSize + 4 * std::size_t{Get32(response, 4)}
                                  : kResponseSize;
+    if (size > kLongestResponse || replies_.size() + size > kMostHeld) {
+      Lose();
+      return;
+    }
     if (response.size() < size) break;
     if (type == kReply || type == kError) {
       const Sequence sequence = Widen(static_cast<std::uint16_t>(Get16(response, 2)), sent_);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/wait_budget.h"
 #include "platform/posix/x11/x11_authority.h"
 
 namespace desktop {
@@ -31,8 +32,10 @@ class X11Connection {
 
   static constexpr int kAnswerMilliseconds = 2000;
 
-  explicit X11Connection(int answerMilliseconds = kAnswerMilliseconds)
-      : answerMilliseconds_(answerMilliseconds) {}
+  // `budget`, when given, bounds every wait of the connection in all.
+  explicit X11Connection(int answerMilliseconds = kAnswerMilliseconds,
+                         posix::WaitBudget* budget = nullptr)
+      : answerMilliseconds_(answerMilliseconds), budget_(budget) {}
   ~X11Connection() {
     if (descriptor_ >= 0) CloseSocket();
   }
@@ -44,7 +47,8 @@ class X11Connection {
   // the call.
   Outcome Open(const char* name);
   // Makes the set-up over `descriptor`, a socket connected to a server,
-  // which the connection takes over; `deadline` is on NowMilliseconds' clock.
+  // which the connection takes over; `deadline` is on the monotonic clock
+  // (posix::MonotonicMilliseconds).
   Outcome Start(int descriptor, const X11Cookie* cookie, int screen, long long deadline);
 
   // The root window of the screen that the display name chose.
@@ -75,7 +79,6 @@ class X11Connection {
   // Writes the queued requests; false when the connection is lost.
   bool Flush();
 
-  static long long NowMilliseconds();
   // The full sequence number of a response's 16 bits, `last` being the full
   // number of the latest request sent (responses never come before their
   // requests).
@@ -98,7 +101,11 @@ class X11Connection {
   // events dropped.
   void File();
 
+  // The deadline of a wait of the answer time from now, cut to the budget.
+  long long AnswerDeadline() const;
+
   int answerMilliseconds_;
+  posix::WaitBudget* budget_;
   int descriptor_ = -1;
   std::uint32_t root_ = 0;
   bool lost_ = false;

@@ -168,6 +168,7 @@ Property GetPropertyReply(std::string_view reply) {
   if (property.type == kNone) return Property{};
   property.present = true;
   property.format = static_cast<int>(Get8(reply, 1));
+  property.whole = Get32(reply, 12) == 0;  // bytes after
   const std::size_t items = Get32(reply, 16);
   const std::size_t itemSize = property.format == 32 ? 4 : property.format == 16 ? 2 : 1;
   const std::size_t available = (reply.size() - kReplyHeaderSize) / itemSize;

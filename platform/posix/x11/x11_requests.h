@@ -66,6 +66,7 @@ struct Property {
   int format = 0;
   std::size_t items = 0;
   std::string bytes;
+  bool whole = true;  // false when the window's value goes on past what was asked
 
   std::uint32_t Item32(std::size_t index) const;
 };

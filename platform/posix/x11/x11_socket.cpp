@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix/x11/x11_connection.h"
+#include "platform/posix/monotonic_clock.h"
 
 namespace desktop {
 namespace {
@@ -47,7 +47,7 @@ class Descriptor {
 // stopped server) holds a connect as long as it is let.
 X11Socket::Outcome Connect(int descriptor, const sockaddr* address, socklen_t size,
                            long long deadline) {
-  const long long left = deadline - X11Connection::NowMilliseconds();
+  const long long left = deadline - posix::MonotonicMilliseconds();
   if (left <= 0) return X11Socket::Outcome::slow;
   timeval limit{};
   limit.tv_sec = static_cast<time_t>(left / 1000);
@@ -56,7 +56,7 @@ X11Socket::Outcome Connect(int descriptor, const sockaddr* address, socklen_t si
   int result = 0;
   do {
     result = connect(descriptor, address, size);
-  } while (result != 0 && errno == EINTR && X11Connection::NowMilliseconds() < deadline);
+  } while (result != 0 && errno == EINTR && posix::MonotonicMilliseconds() < deadline);
   if (result == 0) return X11Socket::Outcome::made;
   return errno == EAGAIN || errno == EINPROGRESS || errno == ETIMEDOUT || errno == EINTR
              ? X11Socket::Outcome::slow

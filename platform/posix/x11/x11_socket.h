@@ -18,8 +18,8 @@ struct X11Socket {
   X11AuthorityTarget target;
 };
 
-// Connects to the display `name`, by `deadline` (on
-// X11Connection::NowMilliseconds' clock).
+// Connects to the display `name`, by `deadline` (on the monotonic clock,
+// posix::MonotonicMilliseconds).
 X11Socket ConnectX11Socket(const X11DisplayName& name, long long deadline);
 
 }  // namespace desktop

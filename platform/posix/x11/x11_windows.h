@@ -26,12 +26,9 @@
 
 #include "platform/posix/x11/x11_connection.h"
 #include "platform/posix/x11/x11_requests.h"
-
-struct _XDisplay;
+#include "platform/posix/x11/x11_window_tree.h"
 
 namespace desktop {
-
-struct X11Library;
 
 // Titles compare as Windows' window search compares them: whole, ASCII
 // letters without case, every other byte as it is.
@@ -41,12 +38,12 @@ class X11Windows {
  public:
   using Id = std::uint64_t;
 
-  // `answerMilliseconds` bounds the set-up and every later wait for an answer.
-  explicit X11Windows(int answerMilliseconds = X11Connection::kAnswerMilliseconds)
-      : connection_(answerMilliseconds) {}
-  ~X11Windows() {
-    if (converter_ != nullptr) CloseConverter();
-  }
+  // `answerMilliseconds` bounds the set-up and every later wait for an
+  // answer; `budget`, when given, all of them together: once it is spent,
+  // the display is lost for the run.
+  explicit X11Windows(int answerMilliseconds = X11Connection::kAnswerMilliseconds,
+                      posix::WaitBudget* budget = nullptr)
+      : connection_(answerMilliseconds, budget) {}
   X11Windows(const X11Windows&) = delete;
   X11Windows& operator=(const X11Windows&) = delete;
 
@@ -84,6 +81,7 @@ class X11Windows {
     std::uint32_t wmState = 0;
     std::uint32_t netWmName = 0;
     std::uint32_t utf8String = 0;
+    std::uint32_t compoundText = 0;
     std::uint32_t clientList = 0;
     std::uint32_t supportingWmCheck = 0;
     std::uint32_t activeWindow = 0;
@@ -99,6 +97,7 @@ class X11Windows {
       {"WM_STATE", &Atoms::wmState},
       {"_NET_WM_NAME", &Atoms::netWmName},
       {"UTF8_STRING", &Atoms::utf8String},
+      {"COMPOUND_TEXT", &Atoms::compoundText},
       {"_NET_CLIENT_LIST", &Atoms::clientList},
   };
   static constexpr AtomName kActivationAtoms[] = {
@@ -107,16 +106,7 @@ class X11Windows {
       {"WM_CHANGE_STATE", &Atoms::wmChangeState},
   };
 
-  // A top-level window, and what makes it count, asked only when its title
-  // is the one wanted: a client that a frame holds, that it has WM_STATE
-  // and its frame none; a window that no window manager frames, that it
-  // has WM_STATE or is mapped.
-  struct TopLevel {
-    enum class Counts { always, asFramedClient, whenMapped, withStateOrMapped };
-    std::uint32_t id = 0;
-    Counts counts = Counts::always;
-    std::uint32_t frame = 0;  // of a framed client
-  };
+  using TopLevel = X11TopLevel;
   struct Snapshot {
     bool taken = false;
     std::vector<TopLevel> windows;  // top first
@@ -135,8 +125,6 @@ class X11Windows {
   bool Connect(const char* name);
   // The connection has not been lost; a lost one drops the last search.
   bool StillConnected();
-  // Closes the display that Xlib's title converter opened.
-  void CloseConverter();
   // Queues the InternAtom requests of `names` not yet asked; ReadAtoms
   // takes their answers.
   std::vector<Sequence> AskAtoms(const AtomName* names, std::size_t count);
@@ -162,12 +150,21 @@ class X11Windows {
   // the windows likely to be top-level ones is asked on the way, and
   // listed there.
   std::vector<TopLevel> TopLevelWindows(std::vector<TitleAsked>* titles);
+  // Its steps: the root's children (false when there are none) and whether
+  // a window manager lists its clients; the listed client each child of the
+  // root's frames, or 0; the tree below the children that frame no listed
+  // client, walked down to the windows with WM_STATE.
+  bool RootChildren(x11::Tree* rootTree, bool* clientListed);
+  std::vector<std::uint32_t> FramedClients(const std::vector<std::uint32_t>& rootChildren,
+                                           std::vector<TitleAsked>* titles);
+  std::vector<X11TreeNode> WalkFrames(const std::vector<std::uint32_t>& rootChildren,
+                                      const std::vector<std::uint32_t>& framed,
+                                      std::vector<TitleAsked>* titles,
+                                      std::vector<bool>* stateAsked);
   Sequence AskNetName(std::uint32_t window);
   std::vector<std::string> Titles(const std::vector<TopLevel>& windows,
                                   std::vector<TitleAsked> asked);
   bool Counts(const TopLevel& window);
-  std::string ConvertedTitle(std::uint32_t encoding, int format, const void* value,
-                             std::size_t items);
   Id TopLevelAncestor(Id window);
   bool WindowManagerRuns();
   void Sync();
@@ -186,11 +183,6 @@ class X11Windows {
   bool opened_ = false;
   bool silent_ = false;
   Snapshot snapshot_;
-  // libX11, opened the first time a title needs its converter.
-  const X11Library* x_ = nullptr;
-  _XDisplay* converter_ = nullptr;
-  bool converterTried_ = false;
-  bool converterLost_ = false;
 };
 
 }  // namespace desktop

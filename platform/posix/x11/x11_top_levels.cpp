@@ -1,0 +1,156 @@
+// The top-level windows of the display: the root's children, the clients a
+// window manager lists and the frames that hold them, the frames it does not
+// list looked into level by level, and what each found window is.
+#include <algorithm>
+#include <utility>
+
+#include "platform/posix/x11/x11_windows.h"
+
+namespace desktop {
+namespace {
+
+constexpr int kFrameSearchDepth = 4;
+constexpr std::uint32_t kWholeProperty = 1U << 20;  // in 32-bit units
+
+}  // namespace
+
+bool X11Windows::RootChildren(x11::Tree* rootTree, bool* clientListed) {
+  const std::uint32_t root = connection_.Root();
+  // The root's children, and whether a window manager lists its clients.
+  const Sequence rootAsked = AskTree(root);
+  const Sequence propertiesAsked =
+      connection_.Ask([&](std::string& out) { x11::ListProperties(out, root); });
+  if (!searchAtoms_) {
+    searchAtoms_ = true;  // their requests go out with the root's
+    ReadAtoms(kSearchAtoms, AskAtoms(kSearchAtoms, std::size(kSearchAtoms)));
+  }
+  const bool rootAnswered = TreeAnswer(rootAsked, rootTree);
+  const std::optional<std::string_view> properties = connection_.Await(propertiesAsked);
+  const std::vector<std::uint32_t> onRoot =
+      properties ? x11::ListPropertiesReply(*properties) : std::vector<std::uint32_t>{};
+  *clientListed = std::find(onRoot.begin(), onRoot.end(), atoms_.clientList) != onRoot.end();
+  return rootAnswered && !rootTree->children.empty();
+}
+
+std::vector<std::uint32_t> X11Windows::FramedClients(const std::vector<std::uint32_t>& rootChildren,
+                                                     std::vector<TitleAsked>* titles) {
+  // A listed client whose parent is a child of the root's is the window
+  // that frame holds (the first listed, if it holds more): the window
+  // manager manages it, so it is the top-level window. Whether it has
+  // WM_STATE, and its frame none, is asked only if its title is wanted.
+  // The titles of the listed clients are asked with their parents.
+  std::vector<std::uint32_t> framed(rootChildren.size(), 0);
+  const x11::Property clientList = PropertyAnswer(
+      AskProperty(connection_.Root(), atoms_.clientList, x11::kAtomWindow, kWholeProperty));
+  std::vector<std::uint32_t> clients;
+  for (std::size_t i = 0; clientList.type == x11::kAtomWindow && i < clientList.items; ++i) {
+    clients.push_back(clientList.Item32(i));
+  }
+  std::vector<Sequence> parentsAsked;
+  for (const std::uint32_t client : clients) {
+    parentsAsked.push_back(AskTree(client));
+    if (titles != nullptr) titles->push_back({client, AskNetName(client)});
+  }
+  std::vector<std::pair<std::uint32_t, std::size_t>> rootChild;  // a child, its place
+  for (std::size_t i = 0; i < rootChildren.size(); ++i) rootChild.emplace_back(rootChildren[i], i);
+  std::sort(rootChild.begin(), rootChild.end());
+  for (std::size_t c = 0; c < clients.size(); ++c) {
+    x11::Tree tree;
+    if (!TreeAnswer(parentsAsked[c], &tree)) continue;
+    const auto frame = std::lower_bound(rootChild.begin(), rootChild.end(),
+                                        std::pair<std::uint32_t, std::size_t>(tree.parent, 0));
+    if (frame != rootChild.end() && frame->first == tree.parent && framed[frame->second] == 0) {
+      framed[frame->second] = clients[c];
+    }
+  }
+  return framed;
+}
+
+std::vector<X11TreeNode> X11Windows::WalkFrames(const std::vector<std::uint32_t>& rootChildren,
+                                                const std::vector<std::uint32_t>& framed,
+                                                std::vector<TitleAsked>* titles,
+                                                std::vector<bool>* stateAsked) {
+  const std::size_t rootCount = rootChildren.size();
+  // The children of every other child of the root's, and its title: it is
+  // the top-level window itself unless a window with WM_STATE is found
+  // below it.
+  std::vector<Sequence> treesAsked(rootCount);
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    if (framed[i] != 0) continue;
+    treesAsked[i] = AskTree(rootChildren[i]);
+    if (titles != nullptr) titles->push_back({rootChildren[i], AskNetName(rootChildren[i])});
+  }
+  std::vector<x11::Tree> trees(rootCount);
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    if (treesAsked[i] != 0) TreeAnswer(treesAsked[i], &trees[i]);
+  }
+
+  // WM_STATE of any other child of the root's that holds windows: without
+  // it, it is looked into. A child that holds none is itself the top-level
+  // window, whose WM_STATE is asked only if its title is wanted.
+  std::vector<X11TreeNode> nodes;
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    nodes.push_back(X11TreeNode{rootChildren[i], kFrameSearchDepth, false, 0, {}, framed[i]});
+  }
+  std::vector<Sequence> statesAsked(rootCount);
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    if (framed[i] != 0 || trees[i].children.empty()) continue;
+    statesAsked[i] = AskProperty(nodes[i].id, atoms_.wmState, atoms_.wmState, 0);
+  }
+  stateAsked->assign(rootCount, false);
+  std::vector<std::size_t> level;
+  for (std::size_t i = 0; i < rootCount; ++i) {
+    if (statesAsked[i] == 0) continue;
+    (*stateAsked)[i] = true;
+    nodes[i].hasWmState = PropertyAnswer(statesAsked[i]).present;
+    if (!nodes[i].hasWmState) level.push_back(i);
+  }
+
+  // They are looked into one level a round trip: the children of every
+  // window of the level (known already for the root's children), then
+  // their WM_STATE, each asked all together before any answer is read.
+  bool childrenKnown = true;
+  while (!level.empty()) {
+    std::vector<x11::Tree> levelTrees(level.size());
+    if (childrenKnown) {
+      for (std::size_t i = 0; i < level.size(); ++i) levelTrees[i] = std::move(trees[level[i]]);
+    } else {
+      std::vector<Sequence> asked;
+      for (const std::size_t index : level) asked.push_back(AskTree(nodes[index].id));
+      for (std::size_t i = 0; i < level.size(); ++i) TreeAnswer(asked[i], &levelTrees[i]);
+    }
+    childrenKnown = false;
+    std::vector<std::size_t> next;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      const int depth = nodes[level[i]].depth - 1;
+      for (const std::uint32_t child : levelTrees[i].children) {
+        nodes.push_back(X11TreeNode{child, depth, false, level[i], {}, 0});
+        nodes[level[i]].children.push_back(nodes.size() - 1);
+        next.push_back(nodes.size() - 1);
+      }
+    }
+    std::vector<Sequence> childStates;
+    for (const std::size_t index : next) {
+      childStates.push_back(AskProperty(nodes[index].id, atoms_.wmState, atoms_.wmState, 0));
+    }
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      nodes[next[i]].hasWmState = PropertyAnswer(childStates[i]).present;
+    }
+    level = NodesToLookInto(nodes, next);
+  }
+  return nodes;
+}
+
+std::vector<X11TopLevel> X11Windows::TopLevelWindows(std::vector<TitleAsked>* titles) {
+  x11::Tree rootTree;
+  bool clientListed = false;
+  if (!RootChildren(&rootTree, &clientListed)) return {};
+  const std::vector<std::uint32_t> framed =
+      clientListed ? FramedClients(rootTree.children, titles)
+                   : std::vector<std::uint32_t>(rootTree.children.size(), 0);
+  std::vector<bool> stateAsked;
+  const std::vector<X11TreeNode> nodes = WalkFrames(rootTree.children, framed, titles, &stateAsked);
+  return ClassifyTopLevels(nodes, rootTree.children.size(), stateAsked);
+}
+
+}  // namespace desktop

@@ -1,0 +1,92 @@
+// The window search and activation against a scripted X server: what a real
+// server rarely does (windows that vanish, hostile or slow answers) and what
+// a test cannot see on one (the requests sent).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/posix/wait_budget.h"
+#include "platform/posix/x11/x11_windows.h"
+#include "tests/posix/x11_scripted_server.h"
+
+namespace {
+
+using x11_fake::ScriptedServer;
+
+// NORVELLA セットアップ in UTF-8, and in compound text as Xlib writes it in
+// a Japanese locale (JIS X 0208 on the right half).
+const std::string kTitle =
+    "NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97";
+const std::string kCompoundTitle =
+    "NORVELLA \x1B$)B\xA5\xBB\xA5\xC3\xA5\xC8\xA5\xA2\xA5\xC3\xA5\xD7";
+
+class X11SearchTest : public ::testing::Test {
+ protected:
+  void TearDown() override { server_.Stop(); }
+
+  ScriptedServer server_;
+};
+
+TEST_F(X11SearchTest, ACompoundTextTitleIsReadOnTheOneConnection) {
+  server_.AddWindow(0x400001, ScriptedServer::kRoot);
+  server_.SetProperty(0x400001, "WM_NAME", "COMPOUND_TEXT", kCompoundTitle);
+  // A window that closed between the listing and the questions about it.
+  server_.AddWindow(0x400002, ScriptedServer::kRoot);
+  server_.Vanish(0x400002);
+  ASSERT_TRUE(server_.Start());
+
+  desktop::X11Windows windows;
+  EXPECT_EQ(windows.Find(kTitle), 0x400001u);
+  EXPECT_TRUE(windows.Available());
+  server_.Stop();
+  EXPECT_EQ(server_.Connections(), 1);
+}
+
+TEST_F(X11SearchTest, AParentLoopThatNeverReachesTheRootIsNotClimbedForEver) {
+  // 0x400001's parent is 0x400002, whose parent is 0x400001 again.
+  server_.AddWindow(0x400001, 0x400002);
+  server_.AddWindow(0x400002, 0x400001);
+  ASSERT_TRUE(server_.Start());
+
+  desktop::X11Windows windows;
+  windows.BringToTop(0x400001);
+  EXPECT_TRUE(windows.Available());
+  server_.Stop();
+  // The window itself is raised, and the climb stopped.
+  EXPECT_EQ(server_.Count(12), 1u);    // ConfigureWindow
+  EXPECT_LT(server_.Count(15), 100u);  // QueryTree
+}
+
+TEST_F(X11SearchTest, ADisplayThatAnswersEachRoundSlowlyIsGivenUpWhenTheBudgetIsSpent) {
+  // A client three frames down: a search of some ten rounds, each answered
+  // in well under the answer time.
+  server_.AddWindow(0x400001, ScriptedServer::kRoot);
+  server_.AddWindow(0x400002, 0x400001);
+  server_.AddWindow(0x400003, 0x400002);
+  server_.AddWindow(0x400004, 0x400003);
+  server_.SetProperty(0x400004, "WM_STATE", "WM_STATE", x11_fake::Items32({1, 0}), 32);
+  server_.SetProperty(0x400004, "WM_NAME", "STRING", "NVKeyCtl");
+  server_.DelayReplies(std::chrono::milliseconds(200));
+  ASSERT_TRUE(server_.Start());
+
+  // Unbounded in all, it is found.
+  {
+    desktop::X11Windows windows;
+    EXPECT_EQ(windows.Find("NVKeyCtl"), 0x400004u);
+  }
+  server_.Stop();
+  ASSERT_TRUE(server_.Start());
+  // With 0.6 s in all, the search ends without it, and the display is
+  // not asked again.
+  posix::WaitBudget budget(600);
+  desktop::X11Windows windows(desktop::X11Connection::kAnswerMilliseconds, &budget);
+  EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
+  EXPECT_TRUE(budget.Spent());
+  EXPECT_FALSE(windows.Available());
+  EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
+  server_.Stop();
+  EXPECT_GT(server_.Count(15), 1u);  // it was walking the tree
+}
+
+}  // namespace
