@@ -45,29 +45,21 @@ def desktop_user():
 
 
 USER = desktop_user()
-
-
-def user_can_run_the_program():
-    """Whether the desktop's user reaches the program under test (a build in
-    a folder only root may enter is out of its reach)."""
-    try:
-        return subprocess.run([PROGRAM, "--version"], user=USER[0], group=USER[1],
-                              extra_groups=[], stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=WAIT_SECONDS).returncode == 0
-    except OSError:
-        return False
-
-
-RUNNABLE = bool(PROGRAM and USER and user_can_run_the_program())
+RUNNABLE = bool(PROGRAM and USER)
 
 
 class Desktop:
-    """A folder the desktop's user owns, and the programs started there as
-    that user, with nothing of the test's environment."""
+    """A folder the desktop's user owns, with a copy of the program under
+    test (the build may be in a folder that only root enters), and the
+    programs started there as that user, with nothing of the test's
+    environment."""
 
     def __init__(self, prefix):
         self.sandbox = Sandbox(prefix=prefix)
         self.processes = []
+        self.program = self.sandbox.path("bin", "nvkeyctl")
+        os.makedirs(os.path.dirname(self.program))
+        shutil.copy(PROGRAM, self.program)
         for folder, _, files in os.walk(self.sandbox.root):
             os.chown(folder, *USER)
             for name in files:
@@ -115,7 +107,7 @@ def wayland_socket(runtime):
 
 @unittest.skipUnless(RUNNABLE and shutil.which("sway") and shutil.which("foot") and
                      shutil.which("xlogo"),
-                     "needs an unprivileged user that can run the program, sway, foot and xlogo")
+                     "needs the program, an unprivileged user, sway, foot and xlogo")
 class SwayTest(unittest.TestCase):
     """A second copy on sway brings forward the window it finds, native or
     XWayland, whatever sway's policy for X clients' activation."""
@@ -211,7 +203,7 @@ class SwayTest(unittest.TestCase):
         wait_for(lambda: self.focused_and_visible("Cover"), "the cover to be focused")
 
     def second_copy(self, title, **environment):
-        completed = subprocess.run([PROGRAM], cwd=self.desktop.path("work"),
+        completed = subprocess.run([self.desktop.program], cwd=self.desktop.path("work"),
                                    env=self.desktop.environment(**self.session(
                                        NVKEYCTL_TRANSCRIPT=self.transcript, **environment)),
                                    user=USER[0], group=USER[1], extra_groups=[],
@@ -225,7 +217,7 @@ class SwayTest(unittest.TestCase):
 
     def first_copy_with_box(self, **environment):
         """A first copy that shows message 1024 in a dialog and waits."""
-        first = self.start([PROGRAM], NVKEYCTL_BOXES="gui",
+        first = self.start([self.desktop.program], NVKEYCTL_BOXES="gui",
                            NVKEYCTL_TRANSCRIPT=self.desktop.path("work", "first.jsonl"),
                            XDG_DATA_DIRS="/usr/local/share:/usr/share", **environment)
         wait_for(lambda: self.window(TITLE), "the first copy's dialog")
@@ -277,8 +269,7 @@ class SwayTest(unittest.TestCase):
 
 
 @unittest.skipUnless(RUNNABLE and shutil.which("weston") and shutil.which("weston-terminal"),
-                     "needs an unprivileged user that can run the program, weston and "
-                     "weston-terminal")
+                     "needs the program, an unprivileged user, weston and weston-terminal")
 class WestonTest(unittest.TestCase):
     """Weston lists no toplevels: its windows are not found, as before."""
 
@@ -298,7 +289,7 @@ class WestonTest(unittest.TestCase):
             os.chmod(shell, 0o755)
             desktop.start(["weston-terminal", "--shell=" + shell], WAYLAND_DISPLAY="wayland-1")
             wait_for(lambda: os.path.exists(ready), "the terminal's window")
-            completed = subprocess.run([PROGRAM], cwd=desktop.path("work"),
+            completed = subprocess.run([desktop.program], cwd=desktop.path("work"),
                                        env=desktop.environment(WAYLAND_DISPLAY="wayland-1"),
                                        user=USER[0], group=USER[1], extra_groups=[],
                                        stdin=subprocess.DEVNULL, capture_output=True,
