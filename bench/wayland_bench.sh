@@ -72,9 +72,23 @@ wait_until() {  # what command...
   exit 1
 }
 
-# Runs a client of the compositor as its user.
-client() {
-  session env WAYLAND_DISPLAY="$(basename "$(compgen -G "$runtime/wayland-*[0-9]" | head -1)")" "$@"
+# The compositor's socket, as its clients name it.
+wayland_display() { basename "$(compgen -G "$runtime/wayland-*[0-9]" | head -1)"; }
+
+# Starts its arguments in the background as session runs them, as the very
+# process whose id it records (no shell in between, so that the clean-up
+# ends the program itself); with "client" first, as a client of the
+# compositor.
+start() {  # [client] command...
+  local display=()
+  if [ "$1" = client ]; then
+    shift
+    display=(WAYLAND_DISPLAY="$(wayland_display)")
+  fi
+  "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${display[@]}" "$@" \
+    >/dev/null 2>&1 &
+  started+=($!)
 }
 
 socket_there() { compgen -G "$runtime/wayland-*[0-9]" >/dev/null; }
@@ -123,22 +137,21 @@ measure() {  # case
 }
 
 new_runtime
-session sway -c /dev/null >/dev/null 2>&1 &
-started+=($!)
+# Native windows only: no XWayland display is opened.
+echo "xwayland disable" >"$runtime/sway.config"
+start sway -c "$runtime/sway.config"
 wait_until "sway's socket" socket_there
-client foot --server >/dev/null 2>&1 &
-started+=($!)
+start client foot --server
 wait_until "the foot server" compgen -G "$runtime/foot-*.sock"
 for i in $(seq "$windows"); do
-  client footclient --no-wait --title "Window $i" sleep 100000 >/dev/null 2>&1
+  session env WAYLAND_DISPLAY="$(wayland_display)" footclient --no-wait --title "Window $i" sleep 100000 >/dev/null 2>&1
 done
 wait_until "sway's $windows windows" test "$(sway_windows)" -ge "$windows"
 measure sway
 
 if command -v weston >/dev/null; then
   new_runtime
-  session weston --backend=headless-backend.so --socket=wayland-1 --idle-time=0 >/dev/null 2>&1 &
-  started+=($!)
+  start weston --backend=headless-backend.so --socket=wayland-1 --idle-time=0
   wait_until "weston's socket" socket_there
   measure weston
 fi
