@@ -42,7 +42,20 @@ WindowHandle PosixPlatform::FindWindow(const char* title) {
 
 WindowHandle PosixPlatform::GetLastActivePopup(WindowHandle window) {
   if (!IsToplevel(window)) return windows_.LastActivePopup(window);
-  return FromToplevel(toplevels_.LastActivePopup(ToplevelOf(window)));
+  const desktop::WaylandToplevels::Id toplevel = ToplevelOf(window);
+  const desktop::WaylandToplevels::Id popup = toplevels_.LastActivePopup(toplevel);
+  if (popup != toplevel || !windows_.Available()) return FromToplevel(popup);
+  // A compositor that reports no parents (sway): an X window's pop-up is
+  // still known through X, and found in the list by its title, so that the
+  // compositor brings it forward too.
+  const std::string title = toplevels_.Title(toplevel);
+  const desktop::X11Windows::Id owner = windows_.Find(title);
+  const desktop::X11Windows::Id xPopup = owner != 0 ? windows_.LastActivePopup(owner) : 0;
+  if (xPopup == owner) return window;
+  const std::string popupTitle = windows_.Title(xPopup);
+  const desktop::WaylandToplevels::Id listed =
+      popupTitle.empty() ? 0 : toplevels_.Find(popupTitle, toplevel);
+  return listed != 0 ? FromToplevel(listed) : xPopup;
 }
 
 void PosixPlatform::BringWindowToTop(WindowHandle window) {

@@ -35,6 +35,7 @@ TEST(WaylandToplevels, FindsListedToplevelsByTitle) {
       {"Editor", {kActivated}},
       {"NVKeyCtl", {}},
       {"Unfinished", {}, -1, false},  // no `done` yet: not counted
+      {"NVKEYCTL", {}},
   };
   desktop::WaylandToplevels toplevels(kAnswer);
   ASSERT_TRUE(toplevels.Start(compositor.Client()));
@@ -43,6 +44,11 @@ TEST(WaylandToplevels, FindsListedToplevelsByTitle) {
   EXPECT_EQ(toplevels.Find("Editor"), 1U);
   EXPECT_EQ(toplevels.Find("Unfinished"), 0U);
   EXPECT_EQ(toplevels.Find("NVKey"), 0U);
+  // Another of the same title, and the titles as listed.
+  EXPECT_EQ(toplevels.Find("NVKeyCtl", 2), 4U);
+  EXPECT_EQ(toplevels.Find("Editor", 1), 0U);
+  EXPECT_EQ(toplevels.Title(4), "NVKEYCTL");
+  EXPECT_EQ(toplevels.Title(3), "");  // not counted
 }
 
 TEST(WaylandToplevels, ActivatesOnTheSeatAndRestores) {

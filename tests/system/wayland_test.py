@@ -30,6 +30,21 @@ xwayland enable
 workspace_layout tabbed
 """
 
+# An X client of the desktop's user (XWayland lets no other user in): a
+# window and its pop-up, transient for it, both kept until it is ended.
+POP_UP_CLIENT = """\
+import signal, sys
+sys.path.insert(0, sys.argv[1])
+import x11_client
+x = x11_client.Display(sys.argv[2])
+owner = x.create(title=sys.argv[3])
+popup = x.create(title=sys.argv[4], mapped=False)
+x.set_transient_for(popup, owner)
+x.x.XMapWindow(x.display, popup)
+x.sync()
+signal.pause()
+"""
+
 
 def desktop_user():
     """The user the compositor and every program of the test run as: the
@@ -202,7 +217,9 @@ class SwayTest(unittest.TestCase):
         self.swaymsg('[title="^Cover$"]', "focus")
         wait_for(lambda: self.focused_and_visible("Cover"), "the cover to be focused")
 
-    def second_copy(self, title, **environment):
+    def second_copy(self, title, focused=None, **environment):
+        """A second copy finds the window `title` and brings it forward, or
+        its pop-up `focused` after it."""
         completed = subprocess.run([self.desktop.program], cwd=self.desktop.path("work"),
                                    env=self.desktop.environment(**self.session(
                                        NVKEYCTL_TRANSCRIPT=self.transcript, **environment)),
@@ -213,7 +230,8 @@ class SwayTest(unittest.TestCase):
         self.assertEqual(read_events(self.transcript), [
             {"event": "beep", "type": 48},
             {"event": "activate", "title": title}] + EXIT)
-        wait_for(lambda: self.focused_and_visible(title), f"{title} to be focused and visible")
+        focused = focused or title
+        wait_for(lambda: self.focused_and_visible(focused), f"{focused} to be focused and visible")
 
     def first_copy_with_box(self, **environment):
         """A first copy that shows message 1024 in a dialog and waits."""
@@ -247,6 +265,22 @@ class SwayTest(unittest.TestCase):
                 self.second_copy(CAPTION_TEXT)
                 self.tearDown()
                 self.started = []
+
+    def test_an_x_windows_pop_up_known_only_through_x_is_brought_forward_after_it(self):
+        # Sway reports no parents: the pop-up is known by its WM_TRANSIENT_FOR.
+        folder = self.desktop.path("bin")
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "x11_client.py"),
+                    folder)
+        script = os.path.join(folder, "pop_up_client.py")
+        with open(script, "w") as file:
+            file.write(POP_UP_CLIENT)
+        # The system's Python, which the desktop's user can run.
+        python = shutil.which("python3", path="/usr/bin:/bin")
+        self.start([python, script, folder, self.display, CAPTION_TEXT, "Pop-up"])
+        wait_for(lambda: self.window(CAPTION_TEXT) and self.window("Pop-up"),
+                 "the X window and its pop-up")
+        self.cover()
+        self.second_copy(CAPTION_TEXT, focused="Pop-up")
 
     def test_a_first_copys_x_box_is_brought_forward_under_either_activation_policy(self):
         for policy in ("urgent", "focus"):

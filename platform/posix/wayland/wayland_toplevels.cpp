@@ -197,15 +197,21 @@ WaylandToplevels::Toplevel* WaylandToplevels::Listed(Id toplevel) {
   return listed.done && !listed.closed ? &listed : nullptr;
 }
 
-WaylandToplevels::Id WaylandToplevels::Find(std::string_view utf8Title) {
+WaylandToplevels::Id WaylandToplevels::Find(std::string_view utf8Title, Id other) {
   if (!Available()) return 0;
   for (std::size_t i = 0; i < toplevels_.size(); ++i) {
     const Toplevel& toplevel = toplevels_[i];
-    if (toplevel.done && !toplevel.closed && SameWindowTitle(toplevel.title, utf8Title)) {
+    if (i + 1 != other && toplevel.done && !toplevel.closed &&
+        SameWindowTitle(toplevel.title, utf8Title)) {
       return i + 1;
     }
   }
   return 0;
+}
+
+std::string WaylandToplevels::Title(Id toplevel) {
+  const Toplevel* listed = Listed(toplevel);
+  return listed != nullptr ? listed->title : std::string();
 }
 
 WaylandToplevels::Id WaylandToplevels::LastActivePopup(Id toplevel) {

@@ -42,8 +42,10 @@ class WaylandToplevels : private wayland::EventSink {
   bool Available() { return Open() && !connection_.Lost(); }
 
   // The first listed toplevel titled `utf8Title` (compared as X window
-  // titles are), or 0.
-  Id Find(std::string_view utf8Title);
+  // titles are) other than `other`, or 0.
+  Id Find(std::string_view utf8Title, Id other = 0);
+  // The title of a listed toplevel; empty for none.
+  std::string Title(Id toplevel);
   // The activated toplevel whose parent is `toplevel`, else `toplevel`.
   Id LastActivePopup(Id toplevel);
   // Asks the compositor to activate the toplevel on its seat.
