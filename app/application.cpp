@@ -1,12 +1,11 @@
 #include "app/application.h"
 
-#include <new>
+#include <optional>
 
-#include "app/fatal_texts.h"
+#include "app/exception_frame.h"
 #include "app/instance_guard.h"
 #include "app/message_reporter.h"
 #include "app/processor.h"
-#include "framework/exceptions.h"
 #include "framework/resource_text.h"
 #include "res/string_ids.h"
 
@@ -29,7 +28,7 @@ std::int16_t NvKeyCtlApp::InitInstance() {
   MessageReporter reporter;
   Processor processor;
 
-  try {
+  const std::optional<std::int16_t> failure = FatalKindOfRun([&] {
     LoadStringText(working, message_id::kCaptionText);
     title = appTitle;
     if (FindRunningInstance(working, title, 1, 1) == 1) {
@@ -46,23 +45,13 @@ std::int16_t NvKeyCtlApp::InitInstance() {
         processor.Process();
       }
     }
-  } catch (CMemoryException&) {
+  });
+  if (failure) {
+    // What the run holds is given back before the one fatal report.
     working.Empty();
     title.Empty();
     processor.Reset();
-    reporter.ShowFatal(fatal_kind::kOutOfMemory, 0);
-  } catch (std::bad_alloc&) {
-    // Memory that ran out below the program's own texts (the C++ library,
-    // the platform layer) is memory exhaustion all the same.
-    working.Empty();
-    title.Empty();
-    processor.Reset();
-    reporter.ShowFatal(fatal_kind::kOutOfMemory, 0);
-  } catch (CException&) {
-    working.Empty();
-    title.Empty();
-    processor.Reset();
-    reporter.ShowFatal(fatal_kind::kInternalError, 0);
+    reporter.ShowFatal(*failure, 0);
   }
 
   CurrentPlatform().PostQuitMessage(0);

@@ -1,6 +1,6 @@
 #include "app/processor.h"
 
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 
 std::int16_t Processor::Initialize() {
   try {

@@ -1,12 +1,12 @@
-#include "app/run_program.h"
-
+// The program's side of the entry (platform/program_entry.h).
 #include <new>
 
 #include "app/application.h"
+#include "app/exception_frame.h"
 #include "app/fatal_texts.h"
 #include "app/message_reporter.h"
-#include "framework/exceptions.h"
 #include "platform/automation.h"
+#include "platform/program_entry.h"
 
 namespace {
 // A failure the run's own frame did not see (the start-up before it, or the
@@ -21,19 +21,17 @@ void ReportFailure(std::int16_t kind) {
 }
 }  // namespace
 
+const char* EarlyFailureText(bool outOfMemory) {
+  return FatalText(outOfMemory ? fatal_kind::kOutOfMemory : fatal_kind::kInternalError);
+}
+
 int RunProgram(SystemPlatform& system) {
   AutomatedPlatform platform(system);
   InstallPlatform(&platform);
   TheApplication();  // the statically constructed application object
   int code = 0;
-  try {
-    code = RunApplication();
-  } catch (CMemoryException&) {
-    ReportFailure(fatal_kind::kOutOfMemory);
-  } catch (std::bad_alloc&) {
-    ReportFailure(fatal_kind::kOutOfMemory);
-  } catch (CException&) {
-    ReportFailure(fatal_kind::kInternalError);
+  if (const auto failure = FatalKindOfRun([&] { code = RunApplication(); })) {
+    ReportFailure(*failure);
   }
   try {
     platform.RecordExit(code);

@@ -1,8 +1,8 @@
 #include "cmdline/switch_parser.h"
 
-#include "framework/exceptions.h"
 #include "framework/resource_text.h"
 #include "framework/text_functions.h"
+#include "memory/exceptions.h"
 
 // Temporaries are released by their destructors when an exception passes;
 // the catch blocks empty what the caller gets back.

@@ -9,6 +9,9 @@
 // character does not convert back, is one Windows assigns nothing to. The
 // output depends on the converter's answers alone, so every run on the same
 // system writes the same bytes.
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -22,21 +25,45 @@
 
 #include "cp932/cp932.h"
 #include "cp932/unicode_table.h"
-#include "platform/posix/iconv_handle.h"
 
 namespace {
 
 using cp932::table::kFirstTrail;
 using cp932::table::kLastTrail;
 
-// What `in` converts to, or nullopt when it does not convert whole.
-std::optional<std::string> ConvertWhole(posix::IconvConverter& converter, std::string_view in) {
-  const char* from = in.data();
-  std::size_t left = in.size();
-  std::string out;
-  if (converter.Step(&from, &left, out) != 0) return std::nullopt;
-  return out;
-}
+// One iconv conversion, closed when it goes. The tool's own: it is built
+// before, and apart from, the program's platform code.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (valid()) iconv_close(handle_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+  // What `in` converts to, or nullopt when it does not convert whole.
+  std::optional<std::string> ConvertWhole(std::string_view in) {
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // a fresh start
+    char* from = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    std::string out;
+    char chunk[64];
+    while (left > 0) {
+      char* to = chunk;
+      std::size_t room = sizeof chunk;
+      const std::size_t result = iconv(handle_, &from, &left, &to, &room);
+      out.append(chunk, static_cast<std::size_t>(to - chunk));
+      if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
+    }
+    return out;
+  }
+
+ private:
+  iconv_t handle_;
+};
 
 // A pair's character and the form converting it back gives; an unassigned
 // pair gives the default character and its form.
@@ -45,13 +72,11 @@ struct Pair {
   std::uint16_t form = cp932::kDefaultCharacterForm;
 };
 
-Pair Convert(posix::IconvConverter& decoder, posix::IconvConverter& encoder, unsigned lead,
-             unsigned trail) {
+Pair Convert(Converter& decoder, Converter& encoder, unsigned lead, unsigned trail) {
   const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-  const std::optional<std::string> decoded =
-      decoder.valid() ? ConvertWhole(decoder, {bytes, 2}) : std::nullopt;
+  const std::optional<std::string> decoded = decoder.ConvertWhole({bytes, 2});
   if (!decoded || decoded->size() != 4) return {};
-  const std::optional<std::string> encoded = ConvertWhole(encoder, *decoded);
+  const std::optional<std::string> encoded = encoder.ConvertWhole(*decoded);
   if (!encoded || encoded->empty() || encoded->size() > 2) return {};
   char32_t unicode = 0;
   for (int i = 3; i >= 0; --i) {
@@ -76,8 +101,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: make_unicode_table OUTPUT\n";
     return 2;
   }
-  posix::IconvConverter decoder("UTF-32LE", "CP932");
-  posix::IconvConverter encoder("CP932", "UTF-32LE");
+  Converter decoder("UTF-32LE", "CP932");
+  Converter encoder("CP932", "UTF-32LE");
   if (!decoder.valid() || !encoder.valid()) {
     std::cerr << "make_unicode_table: glibc's CP932 converter is missing (its gconv modules)\n";
     return 1;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "framework/allocation.h"
-#include "framework/exceptions.h"
+#include "memory/allocation.h"
+#include "memory/exceptions.h"
 #include "platform/platform.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "fuzz/fuzz_input.h"
 #include "ini/code_page.h"
 #include "ini/encoding.h"
-#include "ini/file.h"
 #include "ini/parser.h"
 #include "ini/profile.h"
 #include "ini/writer.h"
+#include "posix_files/file_helpers.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ const std::string& ProfilePath() {
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (descriptor < 0 || !ini::file::WriteAll(descriptor, bytes)) std::abort();
+  if (descriptor < 0 || !posix_files::WriteAll(descriptor, bytes)) std::abort();
   close(descriptor);
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,13 +12,18 @@
 #include <cstring>
 #include <vector>
 
+#include "posix_files/file_helpers.h"
+
 namespace ini::file {
+
+using posix_files::Descriptor;
+using posix_files::FolderOf;
+using posix_files::WriteAll;
+
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel allows in one path
 constexpr int kTemporaryNameAttempts = 100;
-constexpr const char* kProfileFolder = "nvkeyctl";
-constexpr const char* kProfileName = "win.ini";
 
 std::string BaseNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -65,18 +71,6 @@ std::string HomeFolder() {
 }
 
 }  // namespace
-
-bool WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 std::optional<std::string> FollowLinks(const std::string& path) {
   std::string current = path;
@@ -145,7 +139,7 @@ void RemoveLeftovers(const std::string& path, const FolderLock& folder) {
   closedir(entries);
 }
 
-bool Replace(const std::string& path, std::string_view bytes, const struct stat* existing,
+bool Replace(const std::string& path, std::string_view bytes, const Ownership* existing,
              const FolderLock& folder) {
   static unsigned counter = 0;
   const std::string base = BaseNameOf(path);
@@ -165,10 +159,10 @@ bool Replace(const std::string& path, std::string_view bytes, const struct stat*
     // An owner that may not be given (a user editing another's file) is
     // let go; the mode is kept in any case, set after the owner, which
     // would clear set-id bits.
-    if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-      [[maybe_unused]] int refused = fchown(file.get(), existing->st_uid, existing->st_gid);
+    if (existing->user != geteuid() || existing->group != getegid()) {
+      [[maybe_unused]] int refused = fchown(file.get(), existing->user, existing->group);
     }
-    done = fchmod(file.get(), existing->st_mode & 07777) == 0;
+    done = fchmod(file.get(), existing->mode & 07777) == 0;
   }
   done = done && WriteAll(file.get(), bytes) && fsync(file.get()) == 0;
   done = file.Close() && done;
@@ -181,17 +175,11 @@ bool Replace(const std::string& path, std::string_view bytes, const struct stat*
   return true;
 }
 
-std::string SystemProfilePath() {
+std::string ConfigurationFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config != nullptr && config[0] == '/') {
-    folder = config;
-  } else {
-    const std::string home = HomeFolder();
-    if (home.empty()) return {};
-    folder = home + "/.config";
-  }
-  return folder + "/" + kProfileFolder + "/" + kProfileName;
+  if (config != nullptr && config[0] == '/') return config;
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/.config";
 }
 
 }  // namespace ini::file

@@ -1,13 +1,12 @@
 // Profile files on disk: read whole, and replaced whole without ever leaving
-// a half-written file; the folder lock that keeps writers apart, and where
-// the system profile lives. The only part of the library that asks the
-// system (POSIX).
+// a half-written file; the folder lock that keeps writers apart, and the
+// user's configuration folder. The only part of the library that asks the
+// system (POSIX, in file.cpp and file_read.cpp; this header names no system
+// header).
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,27 +14,15 @@
 
 namespace ini::file {
 
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-  bool Close() {
-    if (descriptor_ < 0) return true;
-    const int result = close(descriptor_);
-    descriptor_ = -1;
-    return result == 0;
-  }
-
- private:
-  int descriptor_;
-};
-
 // A profile larger than this is not read (it is no profile).
-constexpr off_t kMaxProfileBytes = off_t{1} << 30;
+constexpr std::int64_t kMaxProfileBytes = std::int64_t{1} << 30;
+
+// What a replacement keeps of the file it replaces.
+struct Ownership {
+  std::uint32_t mode = 0;  // the permission bits, set-id and sticky bits
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+};
 
 enum class ReadResult {
   kRead,
@@ -51,32 +38,26 @@ class FileBytes {
   std::string_view view() const { return {data_.get(), size_}; }
 
  private:
-  friend ReadResult ReadWhole(const std::string&, FileBytes&, struct stat*);
+  friend ReadResult ReadWhole(const std::string&, FileBytes&, Ownership*);
   std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;
 };
 
-// Reads the whole file into `bytes`. `status` receives the file's status when
-// it is read.
-ReadResult ReadWhole(const std::string& path, FileBytes& bytes, struct stat* status = nullptr);
+// Reads the whole file into `bytes`. `ownership` receives the file's mode and
+// owner when it is read.
+ReadResult ReadWhole(const std::string& path, FileBytes& bytes, Ownership* ownership = nullptr);
 
 // The file a path names after following symbolic links at its end (the
 // target need not exist); nullopt for a loop of links.
 std::optional<std::string> FollowLinks(const std::string& path);
 
-// The folder part of a path ("." when it has none, "/" for a file in the root).
-std::string FolderOf(std::string_view path);
-
-// Writes all of `bytes` to the descriptor, going on after an interruption;
-// false on an error.
-bool WriteAll(int descriptor, std::string_view bytes);
-
 // Whether this user may write the file itself (not only replace it).
 bool MayWrite(const std::string& path);
 
-// The system profile's path (see SystemProfilePath in profile.h); empty when
-// there is no home folder.
-std::string SystemProfilePath();
+// The user's configuration folder: $XDG_CONFIG_HOME when that variable holds
+// an absolute path, else $HOME/.config (the home folder from the user
+// database when HOME is unset); empty when there is no home folder.
+std::string ConfigurationFolder();
 
 // Creates the folders of `path` that are missing (mode 0700, as a user's
 // configuration folder is made).
@@ -114,7 +95,7 @@ void RemoveLeftovers(const std::string& path, const FolderLock& folder);
 // allowed, the owner of `existing`; without one it gets the mode a new file
 // gets (0666 less the umask). On failure the old file is as it was and
 // nothing is left beside it.
-bool Replace(const std::string& path, std::string_view bytes, const struct stat* existing,
+bool Replace(const std::string& path, std::string_view bytes, const Ownership* existing,
              const FolderLock& folder);
 
 }  // namespace ini::file

@@ -1,15 +1,21 @@
 // The file layer's read: apart from the rest of file.cpp, as every run reads
 // its profile and few write one (docs/performance.md).
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "ini/file.h"
+#include "posix_files/file_helpers.h"
 
 namespace ini::file {
 
-ReadResult ReadWhole(const std::string& path, FileBytes& bytes, struct stat* status) {
+using posix_files::Descriptor;
+using posix_files::FolderOf;
+
+ReadResult ReadWhole(const std::string& path, FileBytes& bytes, Ownership* ownership) {
   bytes = FileBytes();
   if (path.empty()) return ReadResult::kUnreadable;
   // Not blocking: a FIFO in the profile's place must not hang the read.
@@ -52,15 +58,8 @@ ReadResult ReadWhole(const std::string& path, FileBytes& bytes, struct stat* sta
   }
   bytes.data_ = std::move(buffer);
   bytes.size_ = filled;
-  if (status != nullptr) *status = info;
+  if (ownership != nullptr) *ownership = {info.st_mode & 07777u, info.st_uid, info.st_gid};
   return ReadResult::kRead;
-}
-
-std::string FolderOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return std::string(path.substr(0, slash));
 }
 
 }  // namespace ini::file

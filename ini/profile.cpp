@@ -12,6 +12,7 @@
 #include "ini/read_back.h"
 #include "ini/value.h"
 #include "ini/writer.h"
+#include "posix_files/file_helpers.h"
 
 namespace ini {
 namespace {
@@ -65,25 +66,27 @@ std::uint32_t GetInt(const char* section, const char* entry, int defaultValue,
   return ParseInteger(found.value);
 }
 
-int WriteString(const char* section, const char* entry, const char* value,
-                const std::string& path) {
+int WriteString(const char* section, const char* entry, const char* value, const std::string& path,
+                const std::string& profileFolder) {
   if (section == nullptr || entry == nullptr || path.empty()) return 0;
   const std::optional<std::string> target = file::FollowLinks(path);
   if (!target) return 0;
-  const std::string folder = ProfileFolder();
-  if (!folder.empty() && file::FolderOf(path) == folder && !file::MakeFolders(*target)) return 0;
+  if (!profileFolder.empty() && posix_files::FolderOf(path) == profileFolder &&
+      !file::MakeFolders(*target)) {
+    return 0;
+  }
 
   const std::optional<std::string_view> newValue =
       value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
   // Without its folder a profile can be neither written nor deleted from.
-  const file::FolderLock lock(file::FolderOf(*target));
+  const file::FolderLock lock(posix_files::FolderOf(*target));
   if (!lock.locked()) return 0;
   // Whatever the write comes to, even nothing, the leftovers go now.
   file::RemoveLeftovers(*target, lock);
 
   file::FileBytes file;
-  struct stat status {};
-  const file::ReadResult read = file::ReadWhole(*target, file, &status);
+  file::Ownership ownership;
+  const file::ReadResult read = file::ReadWhole(*target, file, &ownership);
   if (read == file::ReadResult::kUnreadable) return 0;
   const bool exists = read == file::ReadResult::kRead;
   const std::string_view bytes = file.view();
@@ -110,14 +113,18 @@ int WriteString(const char* section, const char* entry, const char* value,
                       entry, newValue)) {
     return 0;
   }
-  return file::Replace(*target, changed, exists ? &status : nullptr, lock) ? 1 : 0;
+  return file::Replace(*target, changed, exists ? &ownership : nullptr, lock) ? 1 : 0;
 }
 
-std::string SystemProfilePath() { return file::SystemProfilePath(); }
+std::string ProfileFolder(std::string_view folderName) {
+  const std::string configuration = file::ConfigurationFolder();
+  if (configuration.empty()) return {};
+  return configuration + "/" + std::string(folderName);
+}
 
-std::string ProfileFolder() {
-  const std::string system = file::SystemProfilePath();
-  return system.empty() ? std::string() : file::FolderOf(system);
+std::string SystemProfilePath(std::string_view folderName) {
+  const std::string folder = ProfileFolder(folderName);
+  return folder.empty() ? std::string() : folder + "/win.ini";
 }
 
 }  // namespace ini

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ini {
 
@@ -31,18 +32,22 @@ std::uint32_t GetInt(const char* section, const char* entry, int defaultValue,
 // is null; nonzero when done. Never leaves a half-written file. Answers 0 and
 // changes nothing when the file cannot be written, and when the new file
 // would not read back with that entry as written and every other entry as it
-// was (see writer.h).
-int WriteString(const char* section, const char* entry, const char* value, const std::string& path);
+// was (see writer.h). A profile directly in `profileFolder` (the caller's
+// ProfileFolder, or empty for none) is written even when that folder is not
+// there yet: the write makes it first.
+int WriteString(const char* section, const char* entry, const char* value, const std::string& path,
+                const std::string& profileFolder = std::string());
 
-// The system profile, which the system-profile forms use:
-// $XDG_CONFIG_HOME/nvkeyctl/win.ini when that variable holds an absolute
-// path, else $HOME/.config/nvkeyctl/win.ini (the home folder from the user
-// database when HOME is unset). Its folder is made on the first write.
-std::string SystemProfilePath();
+// The folder that stands for the Windows directory, which the caller names
+// (`folderName`, its own folder's name): $XDG_CONFIG_HOME/folderName when
+// that variable holds an absolute path, else $HOME/.config/folderName (the
+// home folder from the user database when HOME is unset); empty when there
+// is no home folder. The system profile lives in it, and so does a private
+// profile named without a folder.
+std::string ProfileFolder(std::string_view folderName);
 
-// The folder that stands for the Windows directory: the system profile's
-// folder, where a private profile named without a folder lives; empty when
-// there is no home folder. A write to a profile in it makes it first.
-std::string ProfileFolder();
+// The system profile, which the system-profile forms use: win.ini in
+// ProfileFolder(folderName); empty when there is no home folder.
+std::string SystemProfilePath(std::string_view folderName);
 
 }  // namespace ini

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "framework/allocation.h"
+#include "memory/allocation.h"
 #include "platform/terminal_text.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "app/message_reporter.h"
 #include "app/processor.h"
-#include "framework/exceptions.h"
 #include "framework/resource_text.h"
+#include "memory/exceptions.h"
 #include "settings/trace_prefixes.h"
 #include "util/path_helper.h"
 #include "util/text_helper.h"

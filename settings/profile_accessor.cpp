@@ -1,6 +1,6 @@
 #include "settings/profile_accessor.h"
 
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/platform.h"
 
 std::int16_t ProfileAccessor::Initialize() { return 1; }

@@ -3,8 +3,8 @@
 #include "app/message_reporter.h"
 #include "app/processor.h"
 #include "cmdline/switch_parser.h"
-#include "framework/exceptions.h"
 #include "framework/resource_text.h"
+#include "memory/exceptions.h"
 #include "res/string_ids.h"
 #include "settings/trace_prefixes.h"
 

@@ -1,7 +1,7 @@
 #include "util/path_helper.h"
 
 #include "cp932/cp932.h"
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/platform.h"
 
 // Splitting and composing work on byte indexes of 32 bits of their own: they
@@ -70,6 +70,22 @@ std::int32_t WholeDirectoryLength(const Text& path) {
     if (!cp932::IsLeadByte(byte) && IsSeparator(byte)) end = at + 1;
   }
   return end - rest;
+}
+
+// The four pieces of a path, locals of an operation that works on them.
+struct PathPieces {
+  Text drive;
+  Text directory;
+  Text baseName;
+  Text extension;
+};
+
+// The start of every operation on the pieces: false for an empty path, with
+// nothing split; otherwise the pieces of `path` and true.
+bool SplitNonEmpty(const PathHelper& path, PathPieces& pieces) {
+  if (path.IsEmpty()) return false;
+  path.SplitPath(pieces.drive, pieces.directory, pieces.baseName, pieces.extension);
+  return true;
 }
 
 }  // namespace
@@ -183,12 +199,9 @@ std::int16_t PathHelper::MakePath(const Text& drive, const Text& directory, cons
 // The local pieces are released by their destructors when an exception
 // passes; the path itself is emptied only by MakePath.
 std::int16_t PathHelper::SetPathPart(const Text& value, std::int16_t part) {
-  if (IsEmpty()) return 0;
-  Text drive;
-  Text directory;
-  Text baseName;
-  Text extension;
-  SplitPath(drive, directory, baseName, extension);
+  PathPieces pieces;
+  if (!SplitNonEmpty(*this, pieces)) return 0;
+  auto& [drive, directory, baseName, extension] = pieces;
   switch (part) {
     case path_part::kDrive:
       drive = value;
@@ -224,11 +237,7 @@ std::int16_t PathHelper::SetPathPart(const Text& value, std::int16_t part) {
 }
 
 std::int16_t PathHelper::IsBareFileName() const {
-  if (IsEmpty()) return 0;
-  Text drive;
-  Text directory;
-  Text baseName;
-  Text extension;
-  SplitPath(drive, directory, baseName, extension);
-  return drive.IsEmpty() && directory.IsEmpty() && !baseName.IsEmpty() ? 1 : 0;
+  PathPieces pieces;
+  if (!SplitNonEmpty(*this, pieces)) return 0;
+  return pieces.drive.IsEmpty() && pieces.directory.IsEmpty() && !pieces.baseName.IsEmpty() ? 1 : 0;
 }

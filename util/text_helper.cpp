@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "framework/exceptions.h"
 #include "framework/text_functions.h"
+#include "memory/exceptions.h"
 #include "platform/platform.h"
 
 namespace {

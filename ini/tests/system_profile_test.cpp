@@ -59,7 +59,7 @@ TEST(SystemProfile, LivesInTheUsersConfigurationFolder) {
   for (const PathCase& path : kPathCases) {
     const ScopedVariable config("XDG_CONFIG_HOME", path.config);
     const ScopedVariable home("HOME", path.home);
-    EXPECT_EQ(ini::SystemProfilePath(), path.path)
+    EXPECT_EQ(ini::SystemProfilePath("nvkeyctl"), path.path)
         << "XDG_CONFIG_HOME=" << (path.config ? path.config : "(unset)");
   }
 }
@@ -67,10 +67,10 @@ TEST(SystemProfile, LivesInTheUsersConfigurationFolder) {
 TEST(SystemProfile, FirstWriteMakesItsFolder) {
   TempFolder folder;
   const ScopedVariable config("XDG_CONFIG_HOME", (folder / "config").c_str());
-  const std::string path = ini::SystemProfilePath();
+  const std::string path = ini::SystemProfilePath("nvkeyctl");
   ASSERT_EQ(path, folder / "config/nvkeyctl/win.ini");
 
-  ASSERT_EQ(ini::WriteString("windows", "load", "x", path), 1);
+  ASSERT_EQ(ini::WriteString("windows", "load", "x", path, ini::ProfileFolder("nvkeyctl")), 1);
   EXPECT_EQ(ReadBytes(path), "[windows]\r\nload=x\r\n");
   struct stat status {};
   ASSERT_EQ(stat((folder / "config/nvkeyctl").c_str(), &status), 0);

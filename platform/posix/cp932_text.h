@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/posix/codeset.h"
 
 namespace posix {

@@ -1,13 +1,12 @@
 // The native program: the POSIX platform under the shared entry.
 #include <new>
 
-#include "app/fatal_texts.h"
-#include "app/run_program.h"
 #include "platform/posix/desktop/box_process.h"
 #include "platform/posix/information_request.h"
 #include "platform/posix/memory_report.h"
 #include "platform/posix/native_platform.h"
 #include "platform/posix/standard_streams.h"
+#include "platform/program_entry.h"
 
 int main(int argc, char** argv) {
   // Started by a run of ours to show its message boxes (box_process.h).
@@ -21,9 +20,9 @@ int main(int argc, char** argv) {
     return RunProgram(system);
   } catch (std::bad_alloc&) {
     // Memory ran out before the automation layer stood.
-    posix::ReportEarlyFailure(fatal_kind::kOutOfMemory);
+    posix::ReportEarlyFailure(EarlyFailureText(true));
   } catch (...) {
-    posix::ReportEarlyFailure(fatal_kind::kInternalError);
+    posix::ReportEarlyFailure(EarlyFailureText(false));
   }
   return 0;
 }

@@ -3,14 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "app/fatal_texts.h"
 #include "cp932/cp932.h"
 #include "cp932/unicode.h"
-#include "framework/allocation.h"
+#include "memory/allocation.h"
 #include "platform/json_line.h"
 #include "platform/posix/string_loading.h"
 #include "res/string_ids.h"
@@ -76,7 +76,7 @@ class FixedLine {
 
 }  // namespace
 
-void ReportEarlyFailure(std::int16_t kind) noexcept {
+void ReportEarlyFailure(const char* fatalText) noexcept {
   const char* path = std::getenv("NVKEYCTL_TRANSCRIPT");
   if (path == nullptr || *path == '\0') return;
   char title[256];
@@ -95,7 +95,7 @@ void ReportEarlyFailure(std::int16_t kind) noexcept {
   box.Add(type);
   box.AddCp932(title);
   box.Add("\",\"text\":\"");
-  box.AddCp932(FatalText(kind));
+  box.AddCp932(fatalText);
   box.Add("\"}");
   box.WriteTo(path);
 

@@ -3,6 +3,12 @@
 #include "platform/posix/dos_path.h"
 #include "platform/posix/native_platform.h"
 
+namespace {
+// The name of the program's folder in the user's configuration folder, which
+// stands for the Windows directory (ini::ProfileFolder).
+constexpr const char* kProfileFolderName = "nvkeyctl";
+}  // namespace
+
 // A name without any folder is looked for where Windows looks for it, in
 // the folder that stands for the Windows directory; any other name is taken
 // as it stands, a relative one from the working directory.
@@ -13,7 +19,7 @@ std::optional<std::string> PosixPlatform::ProfilePath(const char* dosPath) {
       posix::DosToPosixSeparators(dosPath).find('/') != std::string::npos) {
     return path;
   }
-  const std::string folder = ini::ProfileFolder();
+  const std::string folder = ini::ProfileFolder(kProfileFolderName);
   if (folder.empty()) return std::nullopt;
   return folder + "/" + *path;
 }
@@ -37,19 +43,21 @@ int PosixPlatform::WritePrivateProfileString(const char* section, const char* en
                                              const char* value, const char* file) {
   const std::optional<std::string> path = ProfilePath(file);
   if (!path || path->empty()) return 0;
-  return ini::WriteString(section, entry, value, *path);
+  return ini::WriteString(section, entry, value, *path, ini::ProfileFolder(kProfileFolderName));
 }
 
 int PosixPlatform::GetProfileString(const char* section, const char* entry, const char* defaultText,
                                     char* buffer, int size) {
-  return ini::GetString(section, entry, defaultText, buffer, size, ini::SystemProfilePath());
+  return ini::GetString(section, entry, defaultText, buffer, size,
+                        ini::SystemProfilePath(kProfileFolderName));
 }
 
 std::uint32_t PosixPlatform::GetProfileInt(const char* section, const char* entry,
                                            int defaultValue) {
-  return ini::GetInt(section, entry, defaultValue, ini::SystemProfilePath());
+  return ini::GetInt(section, entry, defaultValue, ini::SystemProfilePath(kProfileFolderName));
 }
 
 int PosixPlatform::WriteProfileString(const char* section, const char* entry, const char* value) {
-  return ini::WriteString(section, entry, value, ini::SystemProfilePath());
+  return ini::WriteString(section, entry, value, ini::SystemProfilePath(kProfileFolderName),
+                          ini::ProfileFolder(kProfileFolderName));
 }

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "ini/file.h"
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/native_platform.h"
+#include "posix_files/file_helpers.h"
 
-using ini::file::WriteAll;
+using posix_files::WriteAll;
 
 std::string PosixPlatform::ToUtf8(std::string_view cp932) { return posix::Cp932ToUtf8(cp932); }
 

@@ -9,13 +9,13 @@
 #include <new>
 #include <vector>
 
-#include "ini/file.h"
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/desktop/desktop_open.h"
 #include "platform/posix/detached_process.h"
 #include "platform/posix/dos_path.h"
 #include "platform/posix/shell_errors.h"
 #include "platform/posix/windows_arguments.h"
+#include "posix_files/file_helpers.h"
 
 namespace posix {
 namespace {
@@ -90,7 +90,7 @@ LocatedFile LocateFile(const std::string& file, const std::string& directory,
     struct stat status {};
     if (stat(file.c_str(), &status) == 0) return {0, Absolute(file)};
     std::uint16_t error = shell_error::ForErrno(errno);
-    if (error == shell_error::kFileNotFound && !IsDirectory(ini::file::FolderOf(file))) {
+    if (error == shell_error::kFileNotFound && !IsDirectory(posix_files::FolderOf(file))) {
       error = shell_error::kPathNotFound;
     }
     return {error, {}};

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "cp932/cp932.h"
-#include "framework/allocation.h"
-#include "framework/exceptions.h"
+#include "memory/allocation.h"
+#include "memory/exceptions.h"
 #include "res/string_table.h"
 
 namespace {

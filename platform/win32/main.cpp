@@ -1,7 +1,7 @@
 // The Windows program's entry (GUI subsystem, wide start-up).
 #include <new>
 
-#include "app/run_program.h"
+#include "platform/program_entry.h"
 #include "platform/win32/native_platform.h"
 #include "platform/win32/windows_api.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/application.h"
 #include "app/fatal_texts.h"
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/test/test_platform.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/test/test_platform.h"
 #include "settings/run_settings.h"
 #include "tests/util/allocation_failures.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/test/test_platform.h"
 
 namespace {

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """The rooms of the tree keep to what they may include.
 
-- The program's own code, the code page 932 core and the INI library's pure
-  parts include no operating-system header.
+- No operating-system header outside platform/, the INI library's file layer
+  (its sources; no header of the library names one), the POSIX file helpers
+  and the code page 932 table tool (and the tests, benchmarks and fuzzers).
+- Each room beneath the program includes only itself and the rooms beneath
+  it: the INI library nothing of the program, the room of the allocation
+  funnel and the exception types neither the framework nor the platforms,
+  the platforms nothing of the program above them.
 - Only platform/posix/desktop/ and platform/posix/x11/ include GUI headers
   (and two benchmark programs that are not the program's).
 - The code page 932 lead-byte ranges are written once outside tests.
@@ -40,17 +45,52 @@ def includes(path):
         return INCLUDE.findall(source.read())
 
 
+# Folders that are not the program's: its tests, benchmarks and fuzzers, and
+# build trees.
+NOT_THE_PROGRAM = ("tests/", "ini/tests/", "bench/", "fuzz/", "build")
+
+# Sources outside platform/ that may include operating-system headers.
+SYSTEM_FILES = ("ini/file.cpp", "ini/file_read.cpp", "posix_files/file_helpers.cpp",
+                "cp932/make_unicode_table.cpp")
+
+# The rooms beneath the program and the rooms of this tree each may include.
+ROOMS_BENEATH = {
+    "res": {"res"},
+    "memory": {"memory"},
+    "cp932": {"cp932"},
+    "posix_files": {"posix_files"},
+    "ini": {"ini", "cp932", "posix_files"},
+    "platform": {"platform", "memory", "res", "cp932", "ini", "posix_files"},
+}
+
+
+def program_sources():
+    return [path for path in sources(".") if not path.startswith(NOT_THE_PROGRAM)]
+
+
+def room_of(include):
+    """The room (top folder of this tree) an include names, or None."""
+    top = include.split("/", 1)[0]
+    return top if "/" in include and os.path.isdir(os.path.join(ROOT, top)) else None
+
+
 class LayoutTest(unittest.TestCase):
     def test_no_operating_system_header_outside_the_platforms_and_file_layer(self):
-        pure = [path for path in sources("app", "cmdline", "settings", "util", "launch",
-                                         "framework", "res", "cp932", "ini")
-                if not path.startswith("ini/tests/")
-                and path not in ("ini/file.h", "ini/file.cpp", "ini/file_read.cpp",
-                                 "cp932/make_unicode_table.cpp")]
-        self.assertGreater(len(pure), 30)
-        found = [(path, header) for path in pure for header in includes(path)
+        checked = [path for path in program_sources()
+                   if not path.startswith("platform/") and path not in SYSTEM_FILES]
+        self.assertGreater(len(checked), 40)
+        found = [(path, header) for path in checked for header in includes(path)
                  if OS_HEADER.match(header)]
         self.assertEqual(found, [])
+
+    def test_rooms_beneath_the_program_include_only_rooms_beneath_them(self):
+        for room, allowed in ROOMS_BENEATH.items():
+            with self.subTest(room=room):
+                files = [path for path in program_sources() if path.startswith(room + "/")]
+                self.assertTrue(files)
+                found = [(path, header) for path in files for header in includes(path)
+                         if room_of(header) not in (None, *allowed)]
+                self.assertEqual(found, [])
 
     def test_gui_headers_only_in_the_desktop_and_x11_folders(self):
         # The first-box benchmark's peer is a plain GTK program linked as

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/fatal_texts.h"
-#include "app/run_program.h"
 #include "cp932/cp932.h"
+#include "platform/program_entry.h"
 #include "platform/terminal_text.h"
 #include "res/string_table.h"
 

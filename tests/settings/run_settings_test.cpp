@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "framework/allocation.h"
+#include "memory/allocation.h"
 #include "tests/whole_run.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/test/test_platform.h"
 
 template <typename Prepare, typename Operation, typename AfterFailure>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/test/test_platform.h"
 #include "tests/util/allocation_failures.h"
 

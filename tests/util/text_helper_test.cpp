@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 #include "platform/test/test_platform.h"
 #include "tests/util/allocation_failures.h"
 

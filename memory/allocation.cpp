@@ -1,8 +1,8 @@
-#include "framework/allocation.h"
+#include "memory/allocation.h"
 
 #include <cstdlib>
 
-#include "framework/exceptions.h"
+#include "memory/exceptions.h"
 
 namespace allocation {
 namespace {

@@ -1,5 +1,6 @@
-// The framework's exceptions. Operations below the run's boundary catch them
-// only to empty what they were filling, then pass the same exception on with
+// The framework's exceptions, beneath the framework so that the platforms
+// raise them too. Operations below the run's boundary catch them only to
+// empty what they were filling, then pass the same exception on with
 // `throw;`; the run's boundary tells them apart by class and reports them.
 #pragma once
 
