@@ -17,12 +17,17 @@ constexpr std::string_view kSeatInterface = "wl_seat";
 constexpr std::uint32_t kManagerVersion = 3;
 constexpr std::uint32_t kSeatVersion = 1;
 
+// The messages this client uses, numbered in the order the protocols'
+// descriptions give them.
+// wl_registry: the request bind, the events global and global_remove.
 constexpr std::uint16_t kRegistryBind = 0;
 constexpr std::uint16_t kRegistryGlobal = 0;
 constexpr std::uint16_t kRegistryGlobalRemove = 1;
+// zwlr_foreign_toplevel_manager_v1: the events toplevel and finished.
 constexpr std::uint16_t kManagerToplevel = 0;
 constexpr std::uint16_t kManagerFinished = 1;
-
+// zwlr_foreign_toplevel_handle_v1: its events, the requests used, and the
+// values of its `state` that count.
 enum ToplevelEvents : std::uint16_t {
   kTitle,
   kAppId,
@@ -33,8 +38,8 @@ enum ToplevelEvents : std::uint16_t {
   kClosed,
   kParent,
 };
-constexpr std::uint16_t kUnsetMinimized = 3;
 constexpr std::uint16_t kSetMinimized = 2;
+constexpr std::uint16_t kUnsetMinimized = 3;
 constexpr std::uint16_t kActivate = 4;
 constexpr std::uint16_t kDestroy = 7;
 constexpr std::uint32_t kStateMinimized = 1;
