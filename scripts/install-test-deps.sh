@@ -9,7 +9,7 @@ packages=(
   adwaita-icon-theme shared-mime-info openbox groff-base
   # The Wayland desktops of the window search's tests: sway with XWayland and
   # a native terminal, and weston, which lists no windows.
-  sway xwayland foot weston
+  sway xwayland foot weston fonts-dejavu-core
   # The end-to-end test drivers, and the trace of the files a box opens.
   python3 strace
   # The Windows programs: cross compilers and Wine.
