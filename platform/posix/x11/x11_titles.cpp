@@ -76,4 +76,12 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
   return titles;
 }
 
+std::string X11Windows::Title(Id window) {
+  DropSnapshot();
+  if (window == 0 || !searchAtoms_ || !Available()) return {};
+  TopLevel top;
+  top.id = static_cast<std::uint32_t>(window);
+  return Titles({top}, {}).front();
+}
+
 }  // namespace desktop
