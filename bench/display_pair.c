@@ -2,9 +2,11 @@
  * reports the median wall time of each as spawn_pair does.
  *
  *   display_pair RUNS DISPLAY -- COMMAND...
+ *   display_pair RUNS NAME=VALUE -- COMMAND...
  *
- * Side A runs with DISPLAY set to the given name, side B with DISPLAY removed;
- * the rest of the environment is the same. The runs are paired and
+ * Side A runs with DISPLAY set to the given name (or the variable NAME set to
+ * VALUE: WAYLAND_DISPLAY for a compositor), side B with it removed; the rest
+ * of the environment is the same. The runs are paired and
  * interleaved (A B, B A, ...), and every child left behind is collected (this
  * driver is their subreaper) before the next run starts.
  *
@@ -39,17 +41,22 @@ int main(int argc, char** argv) {
   }
   const int runs = atoi(argv[1]);
   char** command = &argv[4];
-  /* The two environments: the caller's without DISPLAY, and with it. */
+  /* The two environments: the caller's without the variable, and with it. */
   int size = 0;
   while (environ[size] != NULL) ++size;
   char** with = calloc((size_t)size + 2, sizeof *with);
   char** without = calloc((size_t)size + 1, sizeof *without);
   char* display = malloc(strlen(argv[2]) + sizeof "DISPLAY=");
   if (with == NULL || without == NULL || display == NULL) return 1;
-  sprintf(display, "DISPLAY=%s", argv[2]);
+  if (strchr(argv[2], '=') != NULL) {
+    strcpy(display, argv[2]);
+  } else {
+    sprintf(display, "DISPLAY=%s", argv[2]);
+  }
+  const size_t nameSize = (size_t)(strchr(display, '=') - display) + 1;
   int kept = 0;
   for (int i = 0; i < size; ++i) {
-    if (strncmp(environ[i], "DISPLAY=", 8) != 0) {
+    if (strncmp(environ[i], display, nameSize) != 0) {
       with[kept] = environ[i];
       without[kept] = environ[i];
       ++kept;

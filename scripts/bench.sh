@@ -15,8 +15,9 @@
 # BENCH_PEER_RUNS paired runs of each desktop case against each peer (default 10)
 #
 # Needs: cmake, g++, libbenchmark-dev, libinih-dev, valgrind, ltrace, python3; for the
-# desktop cases xvfb, openbox, xdotool, wmctrl and libxcb1-dev (skipped, and
-# said so, without them), and gnuplot for their picture; for
+# desktop cases xvfb, openbox, xdotool, wmctrl and libxcb1-dev, and gnuplot for
+# their picture, for the Wayland case sway, foot and weston (skipped, and said
+# so, without them); for
 # the Windows program under Wine, g++-mingw-w64-x86-64-posix and wine64 (the
 # Windows tree, build-windows or BENCH_WINDOWS_BUILD_DIR, is built when it is
 # not there).
@@ -171,6 +172,9 @@ fi
 # The desktop cases: the window search on Xvfb displays (bench/desktop_bench.sh).
 echo "bench: desktop cases" >&2
 bench/desktop_bench.sh "$results" "$bench" "$program" "${BENCH_DESKTOP_RUNS:-200}"
+# The Wayland case: the window search over a compositor's list (bench/wayland_bench.sh).
+echo "bench: wayland case" >&2
+bench/wayland_bench.sh "$results" "$bench" "$program" "${BENCH_DESKTOP_RUNS:-200}"
 
 # The Windows program under Wine, against a bare program that only calls
 # ShellExecuteW (tests/win32/bare_shell_start.cpp), when the Windows build
@@ -223,3 +227,4 @@ fi
 docs=docs/performance.md
 [ "${BENCH_NO_DOCS:-0}" = 1 ] && docs=
 python3 bench/write_figures.py "$results" ${docs:+"$docs"}
+python3 bench/write_wayland_figures.py "$results" ${docs:+"$docs"}

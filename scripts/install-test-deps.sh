@@ -10,6 +10,9 @@ packages=(
   # What the package recommends beside them (the sound player and its theme),
   # and the session services a box must not start where none runs.
   gnome-session-canberra dbus-x11 at-spi2-core
+  # The Wayland desktops of the window search's tests: sway with XWayland and
+  # a native terminal, and weston, which lists no windows.
+  sway xwayland foot weston fonts-dejavu-core
   # The end-to-end test drivers, and the trace of the files a box opens.
   python3 strace
   # The Windows programs: cross compilers and Wine.

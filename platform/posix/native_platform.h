@@ -17,6 +17,7 @@
 #include "platform/posix/desktop/box_process.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/wait_budget.h"
+#include "platform/posix/wayland/wayland_toplevels.h"
 #include "platform/posix/x11/x11_windows.h"
 #include "platform/system_platform.h"
 
@@ -49,9 +50,12 @@ class PosixPlatform : public SystemPlatform {
   posix::InstanceLock lock_;
   bool lockTried_ = false;
   bool previousInstance_ = false;
-  // What the window search may wait, in all, on the displays it asks.
+  // What the window search may wait, in all, on the displays and the
+  // compositor it asks.
   posix::WaitBudget searchBudget_{posix::WaitBudget::kWindowSearchMilliseconds};
   desktop::X11Windows windows_{desktop::X11Connection::kAnswerMilliseconds, &searchBudget_};
+  desktop::WaylandToplevels toplevels_{desktop::wayland::WaylandConnection::kAnswerMilliseconds,
+                                       &searchBudget_};
   desktop::MessageBoxProcess boxes_;
   Rgb dialogBackground_{192, 192, 192};
   Rgb dialogText_{0, 0, 0};

@@ -1,20 +1,81 @@
-// PosixPlatform: other programs' windows, found and brought forward on the
-// X display.
+// PosixPlatform: other programs' windows, found and brought forward: the
+// compositor's toplevels where a Wayland compositor lists them, then the X
+// display's windows.
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/native_platform.h"
 
+namespace {
+
+// A toplevel of the compositor's list is told from an X window (32 bits) by
+// this bit.
+constexpr WindowHandle kToplevelBit = WindowHandle{1} << 32;
+
+bool IsToplevel(WindowHandle window) { return (window & kToplevelBit) != 0; }
+desktop::WaylandToplevels::Id ToplevelOf(WindowHandle window) { return window & ~kToplevelBit; }
+WindowHandle FromToplevel(desktop::WaylandToplevels::Id toplevel) {
+  return toplevel == 0 ? 0 : toplevel | kToplevelBit;
+}
+
+// Windows' show commands that minimise, and the one that hides.
+constexpr int kSwHide = 0;
+bool Minimises(int command) { return command == 2 || command == 6 || command == 7; }
+
+}  // namespace
+
 WindowHandle PosixPlatform::FindWindow(const char* title) {
-  // Without a display there is nothing to find, nor any title to convert.
-  if (title == nullptr || !DisplayAvailable()) return 0;
-  return windows_.Find(posix::Cp932ToUtf8(title));
+  // A display that went away during the run does not come back for it.
+  if (title == nullptr || boxes_.Gone()) return 0;
+  const bool listed = toplevels_.Available();
+  // Without a compositor's list or a display there is nothing to find, nor
+  // any title to convert.
+  if (!listed && !windows_.Available()) return 0;
+  const std::string utf8Title = posix::Cp932ToUtf8(title);
+  // The list holds the X windows the compositor manages: one found there is
+  // brought forward by the compositor, whatever its policy for X clients.
+  if (listed) {
+    if (const desktop::WaylandToplevels::Id found = toplevels_.Find(utf8Title)) {
+      return FromToplevel(found);
+    }
+  }
+  return windows_.Available() ? windows_.Find(utf8Title) : 0;
 }
 
 WindowHandle PosixPlatform::GetLastActivePopup(WindowHandle window) {
-  return windows_.LastActivePopup(window);
+  if (!IsToplevel(window)) return windows_.LastActivePopup(window);
+  const desktop::WaylandToplevels::Id toplevel = ToplevelOf(window);
+  const desktop::WaylandToplevels::Id popup = toplevels_.LastActivePopup(toplevel);
+  if (popup != toplevel || !windows_.Available()) return FromToplevel(popup);
+  // A compositor that reports no parents (sway): an X window's pop-up is
+  // still known through X, and found in the list by its title, so that the
+  // compositor brings it forward too.
+  const std::string title = toplevels_.Title(toplevel);
+  const desktop::X11Windows::Id owner = windows_.Find(title);
+  const desktop::X11Windows::Id xPopup = owner != 0 ? windows_.LastActivePopup(owner) : 0;
+  if (xPopup == owner) return window;
+  const std::string popupTitle = windows_.Title(xPopup);
+  const desktop::WaylandToplevels::Id listed =
+      popupTitle.empty() ? 0 : toplevels_.Find(popupTitle, toplevel);
+  return listed != 0 ? FromToplevel(listed) : xPopup;
 }
 
-void PosixPlatform::BringWindowToTop(WindowHandle window) { windows_.BringToTop(window); }
+void PosixPlatform::BringWindowToTop(WindowHandle window) {
+  if (IsToplevel(window)) {
+    toplevels_.Activate(ToplevelOf(window));
+  } else {
+    windows_.BringToTop(window);
+  }
+}
 
-bool PosixPlatform::IsIconic(WindowHandle window) { return windows_.IsIconic(window); }
+bool PosixPlatform::IsIconic(WindowHandle window) {
+  if (IsToplevel(window)) return toplevels_.IsMinimized(ToplevelOf(window));
+  return windows_.IsIconic(window);
+}
 
-void PosixPlatform::ShowWindow(WindowHandle window, int command) { windows_.Show(window, command); }
+void PosixPlatform::ShowWindow(WindowHandle window, int command) {
+  if (!IsToplevel(window)) {
+    windows_.Show(window, command);
+  } else if (command != kSwHide) {
+    // A compositor's toplevel cannot be hidden by another program.
+    toplevels_.SetMinimized(ToplevelOf(window), Minimises(command));
+  }
+}

@@ -91,4 +91,12 @@ std::string X11Windows::TitleOfWmName(x11::Property name) {
   return {};  // an encoding no title of the program's is in
 }
 
+std::string X11Windows::Title(Id window) {
+  DropSnapshot();
+  if (window == 0 || !searchAtoms_ || !Available()) return {};
+  TopLevel top;
+  top.id = static_cast<std::uint32_t>(window);
+  return Titles({top}, {}).front();
+}
+
 }  // namespace desktop

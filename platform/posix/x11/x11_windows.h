@@ -65,6 +65,9 @@ class X11Windows {
   Id Find(std::string_view utf8Title);
   // The top-most mapped window transient for `window`, else `window`.
   Id LastActivePopup(Id window);
+  // The title of `window`, as a search reads it; empty when there is none,
+  // or before any search.
+  std::string Title(Id window);
   // Raises the window (its frame under a window manager) and asks the
   // window manager, where one runs, to activate it.
   void BringToTop(Id window);

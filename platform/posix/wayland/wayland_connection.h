@@ -1,0 +1,92 @@
+// A connection to a Wayland compositor that speaks the wire protocol itself:
+// the socket, the requests written together at the next round trip, and the
+// events handed on as they come. Every wait is bounded: a compositor that
+// does not answer in time, goes away, or sends what is no message is taken
+// for gone, and the connection is lost from then on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/posix/wait_budget.h"
+#include "platform/posix/wayland/wayland_wire.h"
+
+namespace desktop::wayland {
+
+// The display object every connection starts with, and its messages.
+inline constexpr std::uint32_t kDisplayObject = 1;
+inline constexpr std::uint16_t kDisplaySync = 0;
+inline constexpr std::uint16_t kDisplayGetRegistry = 1;
+inline constexpr std::uint16_t kDisplayError = 0;
+inline constexpr std::uint16_t kDisplayDeleteId = 1;
+inline constexpr std::uint16_t kCallbackDone = 0;
+// Objects the compositor makes have ids from here on.
+inline constexpr std::uint32_t kFirstServerObject = 0xFF000000;
+
+// Takes the events of a round trip, in order; false when the event is
+// nonsense (an opcode the object does not have, arguments that do not
+// read), which loses the connection.
+class EventSink {
+ public:
+  virtual bool Event(const Message& event) = 0;
+
+ protected:
+  ~EventSink() = default;
+};
+
+class WaylandConnection {
+ public:
+  static constexpr int kAnswerMilliseconds = 2000;
+
+  // `budget`, when given, bounds every wait of the connection in all.
+  explicit WaylandConnection(int answerMilliseconds = kAnswerMilliseconds,
+                             posix::WaitBudget* budget = nullptr)
+      : answerMilliseconds_(answerMilliseconds), budget_(budget) {}
+  ~WaylandConnection() {
+    if (descriptor_ >= 0) Lose();
+  }
+  WaylandConnection(const WaylandConnection&) = delete;
+  WaylandConnection& operator=(const WaylandConnection&) = delete;
+
+  // Connects to the compositor's socket at `path`; false when none listens
+  // there within the answer time.
+  bool Open(const std::string& path);
+  // Takes over `descriptor`, a socket connected to a compositor.
+  void Start(int descriptor);
+
+  bool Lost() const { return descriptor_ < 0; }
+  void Lose();
+
+  // A new object id of the client's.
+  std::uint32_t NewId() { return nextId_++; }
+  // The requests queued for the next round trip: append with MessageWriter.
+  std::string& Requests() { return out_; }
+
+  // Writes the queued requests and a sync, and hands every event that comes
+  // before the sync is answered to `sink`, within the answer time; false
+  // when the connection is lost, now or before.
+  bool RoundTrip(EventSink& sink);
+
+ private:
+  // The deadline of a wait of the answer time from now, cut to the budget.
+  long long AnswerDeadline() const;
+  bool WriteAll(long long deadline);
+  // Waits for `events` by `deadline`; false when the time ran out or the
+  // poll failed.
+  bool Wait(short events, long long deadline);
+  // Reads what has come, closing any descriptors passed along with it (the
+  // messages read here carry none); false when the connection closed.
+  bool Read(long long deadline);
+  // Hands on the whole messages read; false on nonsense. Sets `synced`
+  // when the callback `sync` is answered.
+  bool Dispatch(EventSink& sink, std::uint32_t sync, bool* synced);
+
+  int answerMilliseconds_;
+  posix::WaitBudget* budget_;
+  int descriptor_ = -1;
+  std::uint32_t nextId_ = 2;
+  std::string out_;
+  std::string in_;
+};
+
+}  // namespace desktop::wayland

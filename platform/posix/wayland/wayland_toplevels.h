@@ -1,0 +1,112 @@
+// The toplevels a Wayland compositor lists for task bars
+// (zwlr_foreign_toplevel_manager_v1, as wlroots-based compositors offer it):
+// the window search over them, and the requests that bring one forward.
+//
+// The list is read once, with the connection, in two round trips: the
+// globals, then the manager's toplevels and each one's title, state and
+// parent up to its `done`. A toplevel counts once its `done` has come and
+// until it is closed. Each later request waits for the compositor to have
+// taken it, and so learns what changed meanwhile. A compositor that lists
+// no toplevels, or one that sends nonsense, adds no window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/posix/wayland/wayland_connection.h"
+
+namespace desktop {
+
+class WaylandToplevels : private wayland::EventSink {
+ public:
+  // A toplevel's place in the list, from 1; 0 is none.
+  using Id = std::uint64_t;
+
+  // No answer is waited for longer than `answerMilliseconds`; `budget`,
+  // when given, bounds all the waits together: once it is spent, the
+  // compositor is lost for the run.
+  explicit WaylandToplevels(
+      int answerMilliseconds = wayland::WaylandConnection::kAnswerMilliseconds,
+      posix::WaitBudget* budget = nullptr)
+      : connection_(answerMilliseconds, budget) {}
+
+  // True when $WAYLAND_DISPLAY names a compositor that answered with its
+  // list of toplevels, and it has not gone away nor stopped answering since.
+  // The connection is made at the first call of any operation, and kept for
+  // the run.
+  bool Available() { return Open() && !connection_.Lost(); }
+
+  // The first listed toplevel titled `utf8Title` (compared as X window
+  // titles are) other than `other`, or 0.
+  Id Find(std::string_view utf8Title, Id other = 0);
+  // The title of a listed toplevel; empty for none.
+  std::string Title(Id toplevel);
+  // The activated toplevel whose parent is `toplevel`, else `toplevel`.
+  Id LastActivePopup(Id toplevel);
+  // Asks the compositor to activate the toplevel on its seat.
+  void Activate(Id toplevel);
+  bool IsMinimized(Id toplevel);
+  void SetMinimized(Id toplevel, bool minimized);
+
+  // Lists the toplevels of the compositor at the other end of `descriptor`
+  // (taken over) as a connection would; for tests.
+  bool Start(int descriptor);
+
+ private:
+  struct Toplevel {
+    std::uint32_t object = 0;
+    bool done = false;
+    bool closed = false;
+    std::string title;
+    std::uint32_t parent = 0;
+    bool minimized = false;
+    bool activated = false;
+    // What comes before the next `done`.
+    std::string nextTitle;
+    std::uint32_t nextParent = 0;
+    bool nextMinimized = false;
+    bool nextActivated = false;
+  };
+
+  // The check that finds no compositor is here, inline, so that a run
+  // without one executes none of the client's code.
+  bool Open() {
+    if (tried_) return !connection_.Lost();
+    tried_ = true;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name != nullptr && *name != '\0' && Connect(name);
+  }
+  bool Connect(const char* name);
+  // The two round trips that read the list.
+  bool List();
+  bool RoundTrip() { return connection_.RoundTrip(*this); }
+  bool Event(const wayland::Message& event) override;
+  bool RegistryEvent(const wayland::Message& event);
+  bool ManagerEvent(const wayland::Message& event);
+  bool ToplevelEvent(Toplevel& toplevel, const wayland::Message& event);
+  // The listed toplevel `toplevel` names, or null when it is none or closed.
+  Toplevel* Listed(Id toplevel);
+  // Sends a request without arguments, or with the seat, about `toplevel`.
+  void Request(const Toplevel& toplevel, std::uint16_t opcode, bool withSeat);
+
+  wayland::WaylandConnection connection_;
+  bool tried_ = false;
+  std::uint32_t registry_ = 0;
+  std::uint32_t manager_ = 0;
+  std::uint32_t managerName_ = 0;
+  std::uint32_t managerVersion_ = 0;
+  std::uint32_t seat_ = 0;
+  std::uint32_t seatName_ = 0;
+  bool managerFinished_ = false;
+  std::vector<Toplevel> toplevels_;
+  // The open handles' places in toplevels_, by object id.
+  std::unordered_map<std::uint32_t, std::size_t> handles_;
+  std::size_t titleBytes_ = 0;
+};
+
+}  // namespace desktop
