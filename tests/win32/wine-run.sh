@@ -67,4 +67,19 @@ if [ -f "$prefix.display" ]; then
     export DISPLAY
   fi
 fi
+# Listing a test program's tests changes nothing, so a Wine start that fails
+# on a busy machine (the build lists the tests, and once the program ended
+# with 1 having listed nothing) is tried again rather than failing the build.
+case " $* " in
+  *" --gtest_list_tests "*)
+    for attempt in 1 2 3; do
+      if listed=$("$wine" "$@") && [ -n "$listed" ]; then
+        printf '%s\n' "$listed"
+        exit 0
+      fi
+      echo "wine-run.sh: listing the tests failed (attempt $attempt)" >&2
+    done
+    exit 1
+    ;;
+esac
 exec "$wine" "$@"
