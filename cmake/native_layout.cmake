@@ -11,7 +11,8 @@
 # a file moved or renamed fails here rather than silently leaving its code in
 # place), and the C++ runtime linked in, but for the allocation functions and
 # the exception memory pool that every run sets up.
-set(NVKEYCTL_RARE_LIBRARIES nvkeyctl_desktop nvkeyctl_x11 nvkeyctl_cp932_unicode)
+set(NVKEYCTL_RARE_LIBRARIES nvkeyctl_desktop nvkeyctl_x11 nvkeyctl_wayland
+                            nvkeyctl_cp932_unicode)
 set(NVKEYCTL_RARE_FILES
     nvkeyctl_ini:writer.cpp nvkeyctl_ini:read_back.cpp nvkeyctl_ini:file.cpp
     nvkeyctl_automation:platform/terminal_text.cpp nvkeyctl_core:app/message_reporter.cpp
