@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/bounded_poll.h"
 #include "platform/posix/monotonic_clock.h"
 
 namespace desktop::wayland {
@@ -99,16 +100,7 @@ bool WaylandConnection::WriteAll(long long deadline) {
 }
 
 bool WaylandConnection::Wait(short events, long long deadline) {
-  pollfd descriptor{descriptor_, events, 0};
-  while (true) {
-    const long long now = posix::MonotonicMilliseconds();
-    const long long end = budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
-    if (end <= now) break;
-    const int ready = poll(&descriptor, 1, static_cast<int>(end - now));
-    if (budget_ != nullptr) budget_->SpendSince(now);
-    if (ready > 0) return true;  // a hang-up is met by the read or write that follows
-    if (ready < 0 && errno != EINTR) break;
-  }
+  if (posix::PollUntil(descriptor_, events, deadline, budget_) > 0) return true;
   Lose();
   return false;
 }

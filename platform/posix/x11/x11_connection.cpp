@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/posix/bounded_poll.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/posix/x11/x11_bytes.h"
 #include "platform/posix/x11/x11_display_name.h"
@@ -181,26 +182,11 @@ bool X11Connection::WriteAll(long long deadline) {
 }
 
 int X11Connection::Wait(short events, long long deadline) {
-  pollfd descriptor{descriptor_, events, 0};
-  while (true) {
-    const long long now = posix::MonotonicMilliseconds();
-    const long long end = budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
-    if (end <= now) {
-      timedOut_ = true;
-      Lose();
-      return -1;
-    }
-    const int ready = poll(&descriptor, 1, static_cast<int>(end - now));
-    if (budget_ != nullptr) budget_->SpendSince(now);
-    if (ready > 0) {
-      // A hang-up or an error is met by the read or write that follows.
-      return (descriptor.revents & (POLLHUP | POLLERR)) != 0 ? events : descriptor.revents;
-    }
-    if (ready < 0 && errno != EINTR) {
-      Lose();
-      return -1;
-    }
-  }
+  const int ready = posix::PollUntil(descriptor_, events, deadline, budget_);
+  if (ready > 0) return ready;
+  if (ready == 0) timedOut_ = true;
+  Lose();
+  return -1;
 }
 
 int X11Connection::ReadOnce() {
