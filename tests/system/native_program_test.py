@@ -1671,6 +1671,8 @@ class DisplayScaleTest(unittest.TestCase):
                 dialog = wait_for(lambda: x.find_mapped(TITLE), "the box")
                 _, _, screen_width, _ = x.geometry(x.root)
 
+                shots = []
+
                 def drawn():
                     shot = subprocess.run(["import", "-window", str(dialog), "ppm:-"],
                                           env=dict(os.environ, DISPLAY=display),
@@ -1678,8 +1680,14 @@ class DisplayScaleTest(unittest.TestCase):
                     if shot.returncode != 0:
                         return None
                     picture = ppm_pixels(shot.stdout)
-                    # Drawn once the text is there, in black.
-                    return picture if any((0, 0, 0) in row for row in picture[2]) else None
+                    # Drawn once its corner shows the background and the text
+                    # is there, in black, and two shots in a row agree: a
+                    # window caught before or while it is painted is neither.
+                    _, _, rows = picture
+                    if rows[0][0] != self.BACKGROUND or not any((0, 0, 0) in row for row in rows):
+                        return None
+                    shots.append(picture)
+                    return picture if len(shots) > 1 and shots[-2] == picture else None
 
                 picture = wait_for(drawn, "the box to be drawn")
                 saved = os.environ.get("NVKEYCTL_SCREENSHOTS")
