@@ -1016,9 +1016,17 @@ class DisplayTest(XServerTest):
 
     @unittest.skipIf("ASAN_OPTIONS" in os.environ, "a sanitizer's frames are larger")
     def test_a_run_with_a_display_needs_little_stack(self):
+        import ctypes
         import resource
 
+        # The kernel starts a program's stack up to 8 KiB below its top, at
+        # random, and that gap counts against the limit; the run is measured
+        # without it (ADDR_NO_RANDOMIZE), so that the limit is the program's.
+        personality = ctypes.CDLL(None, use_errno=True).personality
+        no_randomize = 0x0040000
+
         def limit():
+            personality(no_randomize)
             resource.setrlimit(resource.RLIMIT_STACK, (16384, 16384))
         self.window(title="a window to read")
         completed = subprocess.run([PROGRAM], cwd=self.box.path("work"),
