@@ -7,7 +7,6 @@
 
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "tests/posix/x11_fake_server.h"
+#include "tests/posix/x11_test_listener.h"
 
 namespace x11_fake {
 
@@ -84,22 +84,7 @@ class ScriptedServer {
   // Listens on a free display number and names it in $DISPLAY; the first
   // connection is served, any later one closed at once.
   bool Start() {
-    for (int number = 59100; number < 59300 && listener_ < 0; ++number) {
-      const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (listener < 0) return false;
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-      path.copy(address.sun_path + 1, sizeof address.sun_path - 2);
-      const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-      if (bind(listener, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
-          listen(listener, 4) == 0) {
-        listener_ = listener;
-        display_ = ":" + std::to_string(number);
-      } else {
-        close(listener);
-      }
-    }
+    listener_ = x11_fake::ListenOnFreeDisplay(59100, 59300, display_);
     if (listener_ < 0) return false;
     stopping_ = false;
     connections_ = 0;

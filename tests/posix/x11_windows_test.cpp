@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "tests/posix/x11_fake_server.h"
+#include "tests/posix/x11_test_listener.h"
 
 namespace {
 
@@ -51,22 +51,7 @@ constexpr int kSetUpInTime = 3000;
 class FakeDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int number = 59000; number < 59100 && listener_ < 0; ++number) {
-      const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      ASSERT_GE(listener, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-      path.copy(address.sun_path + 1, sizeof address.sun_path - 2);
-      const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-      if (bind(listener, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
-          listen(listener, 4) == 0) {
-        listener_ = listener;
-        display_ = ":" + std::to_string(number);
-      } else {
-        close(listener);
-      }
-    }
+    listener_ = x11_fake::ListenOnFreeDisplay(59000, 59100, display_);
     ASSERT_GE(listener_, 0);
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("XAUTHORITY", "/nonexistent/Xauthority", 1);
