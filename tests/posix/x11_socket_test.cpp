@@ -2,25 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/posix/monotonic_clock.h"
 
 namespace {
 
-std::atomic<bool> released{false};
-std::atomic<int> lookupsGoing{0};
+std::mutex nameServer;
+std::condition_variable nameServerChanged;
+bool released = false;
+int lookupsGoing = 0;
 
 // A name server that does not answer until the test lets it; numeric
 // addresses it knows at once, as getaddrinfo does.
 int SilentNameServer(const char* host, const char* service, const addrinfo* hints,
                      addrinfo** found) {
   if ((hints->ai_flags & AI_NUMERICHOST) != 0) return EAI_NONAME;
-  ++lookupsGoing;
-  while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  --lookupsGoing;
+  {
+    std::unique_lock<std::mutex> lock(nameServer);
+    ++lookupsGoing;
+    nameServerChanged.wait(lock, [] { return released; });
+    --lookupsGoing;
+  }
+  nameServerChanged.notify_all();
   (void)host;
   (void)service;
   *found = nullptr;
@@ -37,8 +43,14 @@ TEST(ConnectX11Socket, ANameServerThatDoesNotAnswerIsLeftAtTheDeadline) {
   EXPECT_EQ(socket.outcome, desktop::X11Socket::Outcome::slow);
   EXPECT_EQ(socket.descriptor, -1);
   // The lookup left behind ends by itself once the name server answers.
-  released = true;
-  while (lookupsGoing != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    const std::lock_guard<std::mutex> lock(nameServer);
+    released = true;
+  }
+  nameServerChanged.notify_all();
+  std::unique_lock<std::mutex> lock(nameServer);
+  EXPECT_TRUE(
+      nameServerChanged.wait_for(lock, std::chrono::seconds(60), [] { return lookupsGoing == 0; }));
 }
 
 }  // namespace
