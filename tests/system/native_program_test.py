@@ -67,6 +67,17 @@ def wait_for(condition, what):
     raise AssertionError("gave up waiting for " + what)
 
 
+def read_terminal_box(test, master, what):
+    """Reads the terminal behind `master` until a box waits there for Enter,
+    and gives what it showed; fails `test` with `what` when nothing comes."""
+    shown = b""
+    while b"[OK: press Enter]" not in shown:
+        ready, _, _ = select.select([master], [], [], WAIT_SECONDS)
+        test.assertTrue(ready, what + ": " + repr(shown))
+        shown += os.read(master, 4096)
+    return shown
+
+
 def press_until_it_ends(xdotool, display, process, what):
     """Runs the xdotool command on `display` again, each given PRESS_SECONDS,
     until `process` has ended."""
@@ -783,11 +794,7 @@ class SecondCopyTest(unittest.TestCase):
                                  stdin=slave, stdout=slave, stderr=slave)
         os.close(slave)
         try:
-            shown = b""
-            while b"[OK: press Enter]" not in shown:
-                ready, _, _ = select.select([master], [], [], WAIT_SECONDS)
-                self.assertTrue(ready, "the first copy shows no box: " + repr(shown))
-                shown += os.read(master, 4096)
+            shown = read_terminal_box(self, master, "the first copy shows no box")
             self.assertIn(f"{TITLE} [exclamation]\r\n{MESSAGE_1024}\r\n".encode(), shown)
 
             completed = self.box.run([])
@@ -1276,11 +1283,7 @@ class SignalTest(unittest.TestCase):
                                stdin=slave, stdout=slave, stderr=slave)
         os.close(slave)
         try:
-            shown = b""
-            while b"[OK: press Enter]" not in shown:
-                ready, _, _ = select.select([master], [], [], WAIT_SECONDS)
-                self.assertTrue(ready, "no box: " + repr(shown))
-                shown += os.read(master, 4096)
+            read_terminal_box(self, master, "no box")
             run.send_signal(signal.SIGTERM)
             self.assertEqual(run.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
         finally:
