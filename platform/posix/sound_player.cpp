@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+
+#include "platform/posix/signal_defaults.h"
 
 namespace posix {
 namespace {
@@ -31,14 +32,7 @@ pid_t WaitFor(pid_t child, int* status) {
 // _exit.
 [[noreturn]] void Watch(const char* player, char* const* argv, char* const* envp,
                         void (*ringBell)()) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-    sigaction(signalNumber, &defaults, nullptr);
-  }
+  posix::RestoreDefaultSignals();
   setsid();
   const int nothing = open("/dev/null", O_RDWR);
   if (nothing < 0) _exit(0);

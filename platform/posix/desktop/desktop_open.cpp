@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
-#include <csignal>
-
 #include "platform/posix/desktop/gio_library.h"
+#include "platform/posix/signal_defaults.h"
 
 namespace desktop {
 namespace {
@@ -13,14 +12,7 @@ namespace {
 // signals at their defaults, the default directory.
 void PrepareChild(gpointer directory) {
   setsid();
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-    sigaction(signalNumber, &defaults, nullptr);
-  }
+  posix::RestoreDefaultSignals();
   if (directory != nullptr && chdir(static_cast<const char*>(directory)) != 0) _exit(127);
 }
 
