@@ -35,34 +35,65 @@ bool X11Windows::RootChildren(x11::Tree* rootTree, bool* clientListed) {
 
 std::vector<std::uint32_t> X11Windows::FramedClients(const std::vector<std::uint32_t>& rootChildren,
                                                      std::vector<TitleAsked>* titles) {
-  // A listed client whose parent is a child of the root's is the window
-  // that frame holds (the first listed, if it holds more): the window
-  // manager manages it, so it is the top-level window. Whether it has
-  // WM_STATE, and its frame none, is asked only if its title is wanted.
-  // The titles of the listed clients are asked with their parents.
-  std::vector<std::uint32_t> framed(rootChildren.size(), 0);
+  // A listed client is the window that the child of the root's holding it
+  // frames (the first listed, if it holds more): the window manager manages
+  // it, so it is the top-level window. The frame may hold it through
+  // windows of its own (icewm's and kwin's containers): the parents of the
+  // clients not placed yet are climbed one level a round trip, all asked
+  // together, as far as a climb ever goes. Whether a client has WM_STATE,
+  // and its frame none, is asked only if its title is wanted. The titles of
+  // the listed clients are asked with their parents.
   const x11::Property clientList = PropertyAnswer(
       AskProperty(connection_.Root(), atoms_.clientList, x11::kAtomWindow, kWholeProperty));
   std::vector<std::uint32_t> clients;
   for (std::size_t i = 0; clientList.type == x11::kAtomWindow && i < clientList.items; ++i) {
     clients.push_back(clientList.Item32(i));
   }
-  std::vector<Sequence> parentsAsked;
-  for (const std::uint32_t client : clients) {
-    parentsAsked.push_back(AskTree(client));
-    if (titles != nullptr) titles->push_back({client, AskNetName(client)});
-  }
   std::vector<std::pair<std::uint32_t, std::size_t>> rootChild;  // a child, its place
   for (std::size_t i = 0; i < rootChildren.size(); ++i) rootChild.emplace_back(rootChildren[i], i);
   std::sort(rootChild.begin(), rootChild.end());
-  for (std::size_t c = 0; c < clients.size(); ++c) {
-    x11::Tree tree;
-    if (!TreeAnswer(parentsAsked[c], &tree)) continue;
-    const auto frame = std::lower_bound(rootChild.begin(), rootChild.end(),
-                                        std::pair<std::uint32_t, std::size_t>(tree.parent, 0));
-    if (frame != rootChild.end() && frame->first == tree.parent && framed[frame->second] == 0) {
-      framed[frame->second] = clients[c];
+  const auto placeOf = [&](std::uint32_t window) -> const std::size_t* {
+    const auto found = std::lower_bound(rootChild.begin(), rootChild.end(),
+                                        std::pair<std::uint32_t, std::size_t>(window, 0));
+    return found != rootChild.end() && found->first == window ? &found->second : nullptr;
+  };
+
+  // The first listed client each child of the root's holds, by its place
+  // in the list.
+  constexpr std::size_t kNoClient = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> firstListed(rootChildren.size(), kNoClient);
+  struct Climb {
+    std::size_t client;     // its place in the list
+    std::uint32_t reached;  // the window whose parent is asked next
+  };
+  std::vector<Climb> climbing;
+  for (std::size_t c = 0; c < clients.size(); ++c) climbing.push_back({c, clients[c]});
+  for (int level = 0; level < kDeepestClimb && !climbing.empty(); ++level) {
+    std::vector<Sequence> parentsAsked;
+    for (const Climb& climb : climbing) {
+      parentsAsked.push_back(AskTree(climb.reached));
+      if (level == 0 && titles != nullptr) {
+        titles->push_back({climb.reached, AskNetName(climb.reached)});
+      }
     }
+    std::vector<Climb> higher;
+    for (std::size_t i = 0; i < climbing.size(); ++i) {
+      x11::Tree tree;
+      // A client that went away, or that is a child of the root's itself
+      // (no frame holds it), is no frame's.
+      if (!TreeAnswer(parentsAsked[i], &tree)) continue;
+      if (tree.parent == x11::kNone || tree.parent == connection_.Root()) continue;
+      if (const std::size_t* place = placeOf(tree.parent)) {
+        firstListed[*place] = std::min(firstListed[*place], climbing[i].client);
+      } else {
+        higher.push_back({climbing[i].client, tree.parent});
+      }
+    }
+    climbing = std::move(higher);
+  }
+  std::vector<std::uint32_t> framed(rootChildren.size(), 0);
+  for (std::size_t i = 0; i < rootChildren.size(); ++i) {
+    if (firstListed[i] != kNoClient) framed[i] = clients[firstListed[i]];
   }
   return framed;
 }

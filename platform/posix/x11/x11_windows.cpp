@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::uint32_t kActivationFromPager =
     2;                                     // _NET_ACTIVE_WINDOW source: a tool acting for the user
-constexpr int kDeepestClimb = 64;          // windows between a client and the root
 constexpr std::uint32_t kIconicState = 3;  // WM_STATE and WM_CHANGE_STATE
 constexpr std::uint32_t kWholeProperty = 1U << 20;  // in 32-bit units
 constexpr int kSwHide = 0;

@@ -82,6 +82,10 @@ class X11Windows {
 
  private:
   using Sequence = X11Connection::Sequence;
+  // The most windows a climb from a window towards the root passes: a
+  // server whose parents never reach the root (a loop) is not followed past
+  // any depth a desktop has.
+  static constexpr int kDeepestClimb = 64;
   struct Atoms {
     std::uint32_t wmState = 0;
     std::uint32_t netWmName = 0;
