@@ -58,6 +58,30 @@ TEST_F(X11SearchTest, AParentLoopThatNeverReachesTheRootIsNotClimbedForEver) {
   EXPECT_LT(server_.Count(15), 100u);  // QueryTree
 }
 
+TEST_F(X11SearchTest, AListedClientWhoseParentsNeverReachTheRootIsNotClimbedForEver) {
+  // A window manager lists two clients: one framed two windows deep, and
+  // one whose parents loop (0x400011 and 0x400012 hold each other).
+  server_.AddWindow(0x400001, ScriptedServer::kRoot);
+  server_.AddWindow(0x400002, 0x400001);
+  server_.AddWindow(0x400003, 0x400002);
+  server_.SetProperty(0x400003, "WM_STATE", "WM_STATE", x11_fake::Items32({1, 0}), 32);
+  server_.SetProperty(0x400003, "WM_NAME", "STRING", "NVKeyCtl");
+  server_.AddWindow(0x400011, 0x400012);
+  server_.AddWindow(0x400012, 0x400011);
+  server_.SetProperty(0x400011, "WM_STATE", "WM_STATE", x11_fake::Items32({1, 0}), 32);
+  server_.SetProperty(0x400011, "WM_NAME", "STRING", "Loop");
+  server_.SetProperty(ScriptedServer::kRoot, "_NET_CLIENT_LIST", "WINDOW",
+                      x11_fake::Items32({0x400011, 0x400003}), 32);
+  ASSERT_TRUE(server_.Start());
+
+  desktop::X11Windows windows;
+  EXPECT_EQ(windows.Find("NVKeyCtl"), 0x400003u);
+  EXPECT_EQ(windows.Find("Loop"), 0u);
+  EXPECT_TRUE(windows.Available());
+  server_.Stop();
+  EXPECT_LT(server_.Count(15), 100u);  // QueryTree
+}
+
 TEST_F(X11SearchTest, TheActivationCarriesTheServersTimeAndTheSourceOfATool) {
   // A window manager that says so on the root and on its own window, and
   // a client it frames.
