@@ -59,10 +59,47 @@ TEST(TitleToUtf8, CompoundTextReadsTheSetsAProgramsTitleCanComeFrom) {
        "b",
        "a" + kReplacement + "b"},
       {"an escape cut short", "a\x1B$", "a" + kReplacement},
+      {"text after an extended segment", "\x1B%/1\x80\x81xb", kReplacement + "b"},
+      {"right-to-left text",
+       "\x9B"
+       "2]ab\x9B]",
+       "ab"},
+      {"the version of the form, first", "\x1B# 0ab", "ab"},
       {"tab and line feed", "a\tb\nc", "a\tb\nc"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(TitleToUtf8(TitleEncoding::compoundText, row.compound), row.utf8) << row.what;
+  }
+}
+
+TEST(TitleToUtf8, CompoundTextThatBreaksTheFormEqualsNoTitle) {
+  // Each would read "NVKeyCtl" if what breaks the form were skipped.
+  struct Row {
+    const char* what;
+    std::string compound;
+  };
+  const Row rows[] = {
+      {"an escape the form does not define",
+       "NVKey\x1B"
+       "CCtl"},
+      {"a set of 96 designated to the left half", "\x1B,ANVKeyCtl"},
+      {"a control sequence other than a direction",
+       "NVKey\x9B"
+       "1mCtl"},
+      {"a direction with another parameter",
+       "NVKey\x9B"
+       "3]Ctl"},
+      {"an extended segment cut short", "NVKeyCtl\x1B%/1"},
+      {"an extended segment without its length", "NVKey\x1B%/1Ctl"},
+      {"an extended segment of no defined kind",
+       "NVKey\x1B%/9\x80\x80"
+       "Ctl"},
+      {"a version that forbids ignoring its extensions", "\x1B# 1NVKeyCtl"},
+      {"a version not at the start", "NVKey\x1B# 0Ctl"},
+  };
+  for (const Row& row : rows) {
+    const std::string utf8 = TitleToUtf8(TitleEncoding::compoundText, row.compound);
+    EXPECT_NE(utf8.find(kReplacement), std::string::npos) << row.what << ": " << utf8;
   }
 }
 

@@ -123,8 +123,12 @@ class CompoundTextReader {
     at_ += 2;
   }
 
-  // ESC, intermediate bytes (0x20-0x2F), a final byte (0x30-0x7E).
+  // ESC, intermediate bytes (0x20-0x2F), a final byte (0x30-0x7E). Only
+  // the escapes the form defines are read; any other breaks the form, and
+  // reads as U+FFFD rather than as nothing, so that text that breaks it
+  // never equals a title.
   void Escape() {
+    const std::size_t start = at_;
     std::size_t end = at_ + 1;
     while (end < bytes_.size() && bytes_[end] >= 0x20 && bytes_[end] <= 0x2F) ++end;
     if (end >= bytes_.size() || bytes_[end] < 0x30 || bytes_[end] > 0x7E) {
@@ -140,33 +144,52 @@ class CompoundTextReader {
     } else if (intermediates == ")") {
       right_ = SingleByteSet(final, false);
     } else if (intermediates == "-") {
+      // A set of 96 goes to the right half only: there is no ESC , F.
       right_ = SingleByteSet(final, true);
     } else if (intermediates == "$(" || intermediates == "$)") {
       const CharacterSet set = final == 'B' ? CharacterSet::jis0208 : CharacterSet::otherDouble;
       (intermediates[1] == '(' ? left_ : right_) = set;
-    } else if (intermediates == "%/" && at_ + 2 <= bytes_.size()) {
-      // An extended segment: two bytes of length (7 bits each), the
-      // encoding's name and its text, in no set a title of ours is in.
-      const std::size_t high = static_cast<unsigned char>(bytes_[at_]) & 0x7FU;
-      const std::size_t low = static_cast<unsigned char>(bytes_[at_ + 1]) & 0x7FU;
-      const std::size_t length = (high << 7) | low;
-      at_ = at_ + 2 + length < bytes_.size() ? at_ + 2 + length : bytes_.size();
+    } else if (intermediates == "%/" && final >= '0' && final <= '4') {
+      ExtendedSegment();
+    } else if (intermediates == "# " && final == '0' && start == 0) {
+      // The version of the form, first in the text: version 1, whose
+      // extensions a reader may ignore.
+    } else {
+      // An escape the form does not define; a version that forbids
+      // ignoring its extensions, or one not at the start.
       Put(kReplacement);
     }
-    // Any other escape (a 94^n or 96^n set not listed, a version) changes
-    // nothing a title of ours can hold.
   }
 
-  // CSI, parameter bytes, intermediate bytes, a final byte: the direction
-  // of the text, which changes none of its characters.
-  void ControlSequence() {
-    ++at_;
-    while (at_ < bytes_.size() && bytes_[at_] >= 0x20 && bytes_[at_] <= 0x3F) ++at_;
-    if (at_ < bytes_.size() && bytes_[at_] >= 0x40 && bytes_[at_] <= 0x7E) {
-      ++at_;
-    } else {
-      Put(kReplacement);
+  // After ESC % / F: two bytes of length (80-FF each, 7 bits of the
+  // length each), the encoding's name and its text, in no set a title of
+  // ours is in. One cut short breaks the form as much.
+  void ExtendedSegment() {
+    Put(kReplacement);
+    if (at_ + 2 > bytes_.size()) {
+      at_ = bytes_.size();
+      return;
     }
+    const auto high = static_cast<unsigned char>(bytes_[at_]);
+    const auto low = static_cast<unsigned char>(bytes_[at_ + 1]);
+    if (high < 0x80 || low < 0x80) return;  // no length: the bytes read as text
+    const std::size_t length = (std::size_t{high & 0x7FU} << 7) | (low & 0x7FU);
+    at_ = at_ + 2 + length < bytes_.size() ? at_ + 2 + length : bytes_.size();
+  }
+
+  // CSI, parameter bytes, intermediate bytes, a final byte: the form
+  // defines only the direction of the text (CSI 1 ], CSI 2 ], CSI ]),
+  // which changes none of its characters; any other sequence breaks it.
+  void ControlSequence() {
+    const std::size_t start = ++at_;
+    while (at_ < bytes_.size() && bytes_[at_] >= 0x20 && bytes_[at_] <= 0x3F) ++at_;
+    if (at_ >= bytes_.size() || bytes_[at_] < 0x40 || bytes_[at_] > 0x7E) {
+      Put(kReplacement);
+      return;
+    }
+    const std::string_view sequence = bytes_.substr(start, at_ + 1 - start);
+    ++at_;
+    if (sequence != "1]" && sequence != "2]" && sequence != "]") Put(kReplacement);
   }
 
   std::string_view bytes_;
