@@ -43,6 +43,25 @@ TEST_F(X11SearchTest, ACompoundTextTitleIsReadOnTheOneConnection) {
   EXPECT_EQ(server_.Connections(), 1);
 }
 
+TEST_F(X11SearchTest, ANetWmNameOfAnotherTypeIsNoneAndWmNameIsTheTitle) {
+  // One window on the root, one framed a level down (its title is asked
+  // once the walk has found it): each with a _NET_WM_NAME of type STRING.
+  server_.AddWindow(0x400001, ScriptedServer::kRoot);
+  server_.SetProperty(0x400001, "_NET_WM_NAME", "STRING", "Other");
+  server_.SetProperty(0x400001, "WM_NAME", "STRING", "NVKeyCtl");
+  server_.AddWindow(0x400002, ScriptedServer::kRoot);
+  server_.AddWindow(0x400003, 0x400002);
+  server_.SetProperty(0x400003, "WM_STATE", "WM_STATE", x11_fake::Items32({1, 0}), 32);
+  server_.SetProperty(0x400003, "_NET_WM_NAME", "COMPOUND_TEXT", "Other");
+  server_.SetProperty(0x400003, "WM_NAME", "STRING", "Editor");
+  ASSERT_TRUE(server_.Start());
+
+  desktop::X11Windows windows;
+  EXPECT_EQ(windows.Find("NVKeyCtl"), 0x400001u);
+  EXPECT_EQ(windows.Find("Editor"), 0x400003u);
+  EXPECT_EQ(windows.Find("Other"), 0u);
+}
+
 TEST_F(X11SearchTest, AParentLoopThatNeverReachesTheRootIsNotClimbedForEver) {
   // 0x400001's parent is 0x400002, whose parent is 0x400001 again.
   server_.AddWindow(0x400001, 0x400002);

@@ -25,6 +25,11 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
                                             std::vector<TitleAsked> asked) {
   std::sort(asked.begin(), asked.end(),
             [](const TitleAsked& a, const TitleAsked& b) { return a.window < b.window; });
+  // A _NET_WM_NAME of another type than UTF8_STRING is none, as Xlib and
+  // window managers read it: the window's WM_NAME is its title then.
+  const auto utf8Name = [&](const x11::Property& name) {
+    return name.present && name.format == 8 && name.type == atoms_.utf8String;
+  };
   auto askWmName = [&](std::uint32_t window) {
     return AskProperty(window, x11::kAtomWmName, x11::kAnyPropertyType, kTitleUnits);
   };
@@ -54,7 +59,7 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
   for (std::size_t i = 0; i < windows.size(); ++i) {
     if (!early[i]) continue;
     x11::Property netName = PropertyAnswer(netNames[i]);
-    if (netName.present && netName.format == 8) {
+    if (utf8Name(netName)) {
       if (netName.whole) titles[i] = std::move(netName.bytes);
       named[i] = true;
     } else {
@@ -69,7 +74,7 @@ std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows
   for (std::size_t i = 0; i < windows.size(); ++i) {
     if (!early[i]) {
       x11::Property netName = PropertyAnswer(netNames[i]);
-      if (netName.present && netName.format == 8) {
+      if (utf8Name(netName)) {
         if (netName.whole) titles[i] = std::move(netName.bytes);
         named[i] = true;
       }
