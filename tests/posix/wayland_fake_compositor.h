@@ -68,6 +68,11 @@ class FakeCompositor {
   // trip (that of the binds), given the manager's id, when set; the sync is
   // answered after them all the same.
   std::function<std::string(std::uint32_t manager)> secondAnswer;
+  // Globals announced before the manager, given the registry's id.
+  std::function<std::string(std::uint32_t registry)> moreGlobals;
+  // Closes the connection once the list is sent, without answering the
+  // sync of that round trip.
+  bool hangUpAfterList = false;
   // Sends nothing at all: a compositor that has stopped.
   std::atomic<bool> silent{false};
 
@@ -177,6 +182,7 @@ class FakeCompositor {
     if (request.object == 1 && request.opcode == 1) {  // get_registry
       registry_ = request.Argument(0);
       std::string globals = Message(registry_, 0, Uint(1) + String("wl_compositor") + Uint(4));
+      if (moreGlobals) globals += moreGlobals(registry_);
       if (offersManager) {
         globals +=
             Message(registry_, 0,
@@ -193,6 +199,10 @@ class FakeCompositor {
         Send(secondAnswer(manager_));
       } else if (*syncs == 2 && manager_ != 0) {
         Send(List());
+      }
+      if (*syncs == 2 && hangUpAfterList) {
+        Leave();
+        return;
       }
       Send(Message(request.Argument(0), 0, Uint(0)));
     }

@@ -149,10 +149,6 @@ TEST(WaylandToplevels, ACompositorThatSendsNonsenseIsNone) {
        [&](std::uint32_t manager) { return listed(manager) + Message(kHandle, 0, Uint(64)); }},
       {"a null title",
        [&](std::uint32_t manager) { return listed(manager) + Message(kHandle, 0, Uint(0)); }},
-      {"a title with a NUL inside",
-       [&](std::uint32_t manager) {
-         return listed(manager) + Message(kHandle, 0, String(std::string("NV\0Ctl", 6)));
-       }},
       {"an event the toplevel does not have",
        [&](std::uint32_t manager) { return listed(manager) + Message(kHandle, 8); }},
       {"a state array of part of a state",
@@ -181,6 +177,73 @@ TEST(WaylandToplevels, ACompositorThatSendsNonsenseIsNone) {
   desktop::WaylandToplevels toplevels(kAnswer);
   EXPECT_TRUE(toplevels.Start(compositor.Client()));
   EXPECT_EQ(toplevels.Find("NVKeyCtl"), 1U);
+}
+
+TEST(WaylandToplevels, WhatLibwaylandClientWouldHandOnCounts) {
+  const auto global = [](std::uint32_t registry, std::uint32_t name, const char* interface,
+                         std::uint32_t version) {
+    return Message(registry, 0, Uint(name) + String(interface) + Uint(version));
+  };
+  struct Row {
+    const char* what;
+    std::function<void(FakeCompositor&)> set;
+    std::string secondTitle;
+  };
+  const Row rows[] = {
+      {"a title with a NUL inside, in another toplevel: the text up to it",
+       [](FakeCompositor& compositor) {
+         compositor.toplevels = {{"NVKeyCtl", {}}, {std::string("NV\0Ctl", 6), {}}};
+       },
+       "NV"},
+      {"a global of another interface, of version 0",
+       [&](FakeCompositor& compositor) {
+         compositor.moreGlobals = [&](std::uint32_t registry) {
+           return global(registry, 20, "wl_shm", 0);
+         };
+       },
+       "Editor"},
+      {"a manager of version 0 before the one that can be bound",
+       [&](FakeCompositor& compositor) {
+         compositor.moreGlobals = [&](std::uint32_t registry) {
+           return global(registry, 21, "zwlr_foreign_toplevel_manager_v1", 0);
+         };
+       },
+       "Editor"},
+      {"a hang-up once the list is sent",
+       [](FakeCompositor& compositor) { compositor.hangUpAfterList = true; }, "Editor"},
+  };
+  for (const Row& row : rows) {
+    FakeCompositor compositor;
+    compositor.toplevels = {{"NVKeyCtl", {}}, {"Editor", {}}};
+    row.set(compositor);
+    desktop::WaylandToplevels toplevels(kAnswer);
+    EXPECT_TRUE(toplevels.Start(compositor.Client())) << row.what;
+    EXPECT_TRUE(toplevels.Available()) << row.what;
+    EXPECT_EQ(toplevels.Find("NVKeyCtl"), 1U) << row.what;
+    EXPECT_EQ(toplevels.Title(2), row.secondTitle) << row.what;
+    // The manager bound is the one of the version offered.
+    bool boundVersion0 = false;
+    for (const wayland_fake::Request& request : compositor.Requests()) {
+      boundVersion0 = boundVersion0 ||
+                      (request.object != 1 && request.opcode == 0 && request.Argument(0) == 21);
+    }
+    EXPECT_FALSE(boundVersion0) << row.what;
+  }
+}
+
+TEST(WaylandToplevels, ACompositorThatHungUpAfterListingIsAskedNothingMore) {
+  FakeCompositor compositor;
+  compositor.toplevels = {{"NVKeyCtl", {kMinimized}}};
+  compositor.hangUpAfterList = true;
+  desktop::WaylandToplevels toplevels(kAnswer);
+  ASSERT_TRUE(toplevels.Start(compositor.Client()));
+  const desktop::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
+  ASSERT_EQ(found, 1U);
+  EXPECT_TRUE(toplevels.IsMinimized(found));
+  const std::size_t asked = compositor.Requests().size();
+  toplevels.Activate(found);
+  toplevels.SetMinimized(found, false);
+  EXPECT_EQ(compositor.Requests().size(), asked);
 }
 
 TEST(WaylandToplevels, ACompositorThatDoesNotAnswerIsNone) {

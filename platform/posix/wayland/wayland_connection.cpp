@@ -53,6 +53,7 @@ bool WaylandConnection::Open(const std::string& path) {
 
 void WaylandConnection::Start(int descriptor) {
   Lose();
+  hungUp_ = false;
   descriptor_ = descriptor;
   fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) | O_NONBLOCK);
 }
@@ -91,6 +92,7 @@ bool WaylandConnection::WriteAll(long long deadline) {
     } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!Wait(POLLOUT, deadline)) return false;
     } else {
+      hungUp_ = sent < 0 && (errno == EPIPE || errno == ECONNRESET);
       Lose();
       return false;
     }
@@ -135,7 +137,9 @@ bool WaylandConnection::Read(long long deadline) {
       if (!Wait(POLLIN, deadline)) return false;
       continue;
     }
-    Lose();  // the compositor closed the connection, or it failed
+    // The compositor closed the connection, or it failed.
+    hungUp_ = got == 0 || errno == ECONNRESET;
+    Lose();
     return false;
   }
 }

@@ -55,6 +55,9 @@ class WaylandConnection {
   void Start(int descriptor);
 
   bool Lost() const { return descriptor_ < 0; }
+  // The connection was lost because the compositor closed it (not because
+  // it sent nonsense or did not answer in time).
+  bool HungUp() const { return hungUp_; }
   void Lose();
 
   // A new object id of the client's.
@@ -84,6 +87,7 @@ class WaylandConnection {
   int answerMilliseconds_;
   posix::WaitBudget* budget_;
   int descriptor_ = -1;
+  bool hungUp_ = false;
   std::uint32_t nextId_ = 2;
   std::string out_;
   std::string in_;

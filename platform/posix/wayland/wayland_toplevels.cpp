@@ -96,7 +96,14 @@ bool WaylandToplevels::List() {
         .Uint(seat_)
         .End();
   }
-  return RoundTrip();
+  if (RoundTrip()) return true;
+  // A compositor that hung up once it had listed its toplevels leaves
+  // what it listed, as libwayland-client would have handed it on: they are
+  // found, though nothing more can be asked of the compositor.
+  heldAfterHangUp_ =
+      connection_.HungUp() && std::any_of(toplevels_.begin(), toplevels_.end(),
+                                          [](const Toplevel& toplevel) { return toplevel.done; });
+  return heldAfterHangUp_;
 }
 
 bool WaylandToplevels::Event(const Message& event) {
@@ -115,10 +122,13 @@ bool WaylandToplevels::RegistryEvent(const Message& event) {
   std::string_view interface;
   std::uint32_t version = 0;
   if (event.opcode != kRegistryGlobal || !in.Uint(&name) || !in.String(&interface) ||
-      !in.Uint(&version) || name == 0 || version == 0) {
+      !in.Uint(&version)) {
     return false;
   }
-  // The first manager and the first seat are the ones used.
+  // The first manager and the first seat that can be bound are the ones
+  // used; a global of version 0 cannot be, and is passed over like those
+  // of other interfaces.
+  if (name == 0 || version == 0) return true;
   if (interface == kManagerInterface && managerName_ == 0) {
     managerName_ = name;
     managerVersion_ = version;

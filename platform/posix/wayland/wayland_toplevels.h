@@ -6,8 +6,11 @@
 // globals, then the manager's toplevels and each one's title, state and
 // parent up to its `done`. A toplevel counts once its `done` has come and
 // until it is closed. Each later request waits for the compositor to have
-// taken it, and so learns what changed meanwhile. A compositor that lists
-// no toplevels, or one that sends nonsense, adds no window.
+// taken it, and so learns what changed meanwhile. The list is read as
+// libwayland-client reads it: what the library would hand its listeners
+// counts, even from a compositor that hung up once it had listed; a
+// compositor that lists no toplevels, or one that sends what the library
+// would refuse, adds no window.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +42,7 @@ class WaylandToplevels : private wayland::EventSink {
   // list of toplevels, and it has not gone away nor stopped answering since.
   // The connection is made at the first call of any operation, and kept for
   // the run.
-  bool Available() { return Open() && !connection_.Lost(); }
+  bool Available() { return Open() && ListAtHand(); }
 
   // The first listed toplevel titled `utf8Title` (compared as X window
   // titles are) other than `other`, or 0.
@@ -76,12 +79,15 @@ class WaylandToplevels : private wayland::EventSink {
   // The check that finds no compositor is here, inline, so that a run
   // without one executes none of the client's code.
   bool Open() {
-    if (tried_) return !connection_.Lost();
+    if (tried_) return ListAtHand();
     tried_ = true;
     const char* name = std::getenv("WAYLAND_DISPLAY");
     return name != nullptr && *name != '\0' && Connect(name);
   }
   bool Connect(const char* name);
+  // The list is at hand: the compositor still answers, or it hung up
+  // right after listing.
+  bool ListAtHand() const { return !connection_.Lost() || heldAfterHangUp_; }
   // The two round trips that read the list.
   bool List();
   bool RoundTrip() { return connection_.RoundTrip(*this); }
@@ -96,6 +102,7 @@ class WaylandToplevels : private wayland::EventSink {
 
   wayland::WaylandConnection connection_;
   bool tried_ = false;
+  bool heldAfterHangUp_ = false;
   std::uint32_t registry_ = 0;
   std::uint32_t manager_ = 0;
   std::uint32_t managerName_ = 0;

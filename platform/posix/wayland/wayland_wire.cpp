@@ -48,10 +48,10 @@ bool ArgumentReader::Bytes(std::string_view* value, bool text) {
   std::string_view bytes = rest_.substr(0, length);
   rest_.remove_prefix(Padded(length));
   if (text) {
-    // Not null, closed by its NUL, and no other NUL in it.
+    // Not null and closed by its NUL; a NUL inside ends the text, as the
+    // C string libwayland-client hands its listeners does.
     if (length == 0 || bytes.back() != '\0') return ok_ = false;
-    bytes.remove_suffix(1);
-    if (bytes.find('\0') != std::string_view::npos) return ok_ = false;
+    bytes = bytes.substr(0, bytes.find('\0'));
   }
   *value = bytes;
   return true;

@@ -35,8 +35,8 @@ class ArgumentReader {
  public:
   explicit ArgumentReader(std::string_view arguments) : rest_(arguments) {}
   bool Uint(std::uint32_t* value);
-  // A string that is not null, without its NUL; a string holding a NUL
-  // before its end, or a null one, fails.
+  // A string that is not null, up to its first NUL; a null one, or one
+  // not closed by a NUL, fails.
   bool String(std::string_view* value);
   bool Array(std::string_view* value);
   bool Ok() const { return ok_; }
