@@ -39,20 +39,56 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0;
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool IsExecutableFile(const std::string& path) {
+// What the shell learns of a file it may start. Only "not there" and "not
+// executable" are answers about the file; any other failure of a call
+// (no memory, no permission to look) leaves its state unknown, and is the
+// start failing with the shell's number for it, never a reason to open it
+// as a document or to look further for another file of its name.
+struct Examined {
+  enum class Kind { absent, program, document, unknown };
+  Kind kind = Kind::absent;
+  std::uint16_t error = 0;  // of an unknown one
+};
+
+Examined Examine(const std::string& path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
+  if (stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {Examined::Kind::absent, 0};
+    return {Examined::Kind::unknown, shell_error::ForErrno(errno)};
+  }
+  if (!S_ISREG(status.st_mode)) return {Examined::Kind::document, 0};
+  if (access(path.c_str(), X_OK) == 0) return {Examined::Kind::program, 0};
+  if (errno == EACCES) return {Examined::Kind::document, 0};
+  return {Examined::Kind::unknown, shell_error::ForErrno(errno)};
+}
+
+// The program `name` along `searchPath`, as execvp looks: an entry where it
+// is not there, not executable or not to be seen (EACCES) is passed over,
+// the last answering 5 when nothing else is found; any other failure ends
+// the search with its number.
+LocatedFile LocateOnPath(const std::string& name, const std::string& searchPath) {
+  std::uint16_t error = shell_error::kFileNotFound;
+  std::size_t start = 0;
+  while (start <= searchPath.size()) {
+    std::size_t end = searchPath.find(':', start);
+    if (end == std::string::npos) end = searchPath.size();
+    // An empty entry of PATH stands for the working directory.
+    const std::string entry = end > start ? searchPath.substr(start, end - start) : ".";
+    const std::string candidate = Join(entry, name);
+    const Examined examined = Examine(candidate);
+    if (examined.kind == Examined::Kind::program) return {0, Absolute(candidate)};
+    if (examined.kind == Examined::Kind::unknown) {
+      if (examined.error != shell_error::kAccessDenied) return {examined.error, {}};
+      error = examined.error;
+    }
+    start = end + 1;
+  }
+  return {error, {}};
 }
 
 // The shell's answer for a default directory that cannot be entered.
@@ -70,17 +106,8 @@ std::uint16_t CheckDirectory(const std::string& directory) {
 }  // namespace
 
 std::string FindProgram(const std::string& name, const std::string& searchPath) {
-  std::size_t start = 0;
-  while (start <= searchPath.size()) {
-    std::size_t end = searchPath.find(':', start);
-    if (end == std::string::npos) end = searchPath.size();
-    // An empty entry of PATH stands for the working directory.
-    const std::string entry = end > start ? searchPath.substr(start, end - start) : ".";
-    const std::string candidate = Join(entry, name);
-    if (IsExecutableFile(candidate)) return Absolute(candidate);
-    start = end + 1;
-  }
-  return {};
+  LocatedFile located = LocateOnPath(name, searchPath);
+  return located.error == 0 ? std::move(located.path) : std::string();
 }
 
 std::string SystemProgramPath(const char* searchPath) {
@@ -122,11 +149,11 @@ LocatedFile LocateFile(const std::string& file, const std::string& directory,
     }
     return {error, {}};
   }
-  const std::string own = WithNamesAsFound(Join(directory, file));
-  if (Exists(own)) return {0, Absolute(own)};
-  std::string onPath = FindProgram(file, searchPath);
-  if (!onPath.empty()) return {0, std::move(onPath)};
-  return {shell_error::kFileNotFound, {}};
+  const std::string own = Absolute(WithNamesAsFound(Join(directory, file)));
+  const Examined examined = Examine(own);
+  if (examined.kind == Examined::Kind::unknown) return {examined.error, {}};
+  if (examined.kind != Examined::Kind::absent) return {0, own};
+  return LocateOnPath(file, searchPath);
 }
 
 std::uint16_t ShellStart(const char* file, const char* parameters, const char* directory,
@@ -150,9 +177,17 @@ std::uint16_t ShellStart(const char* file, const char* parameters, const char* d
       LocateFile(*nativeFile, nativeDirectory, searchPath != nullptr ? searchPath : "");
   if (located.error != 0) return located.error;
 
-  if (!IsExecutableFile(located.path)) {
-    return shell_error::ForOpenOutcome(desktop::OpenWithAssociatedProgram(
-        located.path, nativeDirectory, SystemProgramPath(std::getenv("PATH"))));
+  const Examined examined = Examine(located.path);
+  switch (examined.kind) {
+    case Examined::Kind::program:
+      break;
+    case Examined::Kind::document:
+      return shell_error::ForOpenOutcome(desktop::OpenWithAssociatedProgram(
+          located.path, nativeDirectory, SystemProgramPath(std::getenv("PATH"))));
+    case Examined::Kind::absent:
+      return shell_error::kFileNotFound;  // gone since it was found
+    case Examined::Kind::unknown:
+      return examined.error;
   }
 
   std::vector<std::string> arguments{located.path};

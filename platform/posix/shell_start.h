@@ -24,7 +24,10 @@ struct LocatedFile {
 // name with a directory as it stands (relative to the working directory); a
 // bare name in `directory` when one is given, else in the working directory,
 // then along `searchPath` (PATH: programs only). A name with a directory that
-// is missing answers 2 when its directory exists, else 3.
+// is missing answers 2 when its directory exists, else 3. A file whose state
+// cannot be learnt (a call that fails for another reason than "not there")
+// answers the shell's number for that failure, and no further place is
+// looked in.
 LocatedFile LocateFile(const std::string& file, const std::string& directory,
                        const std::string& searchPath);
 
