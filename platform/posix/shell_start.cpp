@@ -58,7 +58,10 @@ struct Examined {
 Examined Examine(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {Examined::Kind::absent, 0};
+    // A name too long for any file is not there either.
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) {
+      return {Examined::Kind::absent, 0};
+    }
     return {Examined::Kind::unknown, shell_error::ForErrno(errno)};
   }
   if (!S_ISREG(status.st_mode)) return {Examined::Kind::document, 0};
