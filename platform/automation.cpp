@@ -182,7 +182,15 @@ std::uint16_t AutomatedPlatform::ShellExecute(const char* operation, const char*
                                               int showCommand) {
   // The launch line is made before the shell is asked: once the program has
   // started, only the shell's number is added, in room held for it, and the
-  // line is written without asking for memory.
+  // line is written without asking for memory. A signal that would end the
+  // run waits until the line is written, so that no start goes unrecorded.
+  struct SignalHold {
+    SystemPlatform& system;
+    explicit SignalHold(SystemPlatform& held) : system(held) { system.HoldEndingSignals(true); }
+    ~SignalHold() { system.HoldEndingSignals(false); }
+    SignalHold(const SignalHold&) = delete;
+    SignalHold& operator=(const SignalHold&) = delete;
+  } hold(system_);
   std::optional<JsonLine> line;
   if (transcript_) {
     line.emplace("launch");

@@ -42,4 +42,5 @@
   bool DisplayAvailable() override;                                           \
   void WriteError(const std::string& utf8) override;                          \
   bool InputIsTerminal() override;                                            \
-  void WaitForEnter() override;
+  void WaitForEnter() override;                                               \
+  void HoldEndingSignals(bool hold) override;

@@ -36,4 +36,10 @@ class SystemPlatform : public Platform {
   virtual bool InputIsTerminal() = 0;
   // Waits until a line ends on standard input (or input ends).
   virtual void WaitForEnter() = 0;
+
+  // While held, a signal that would end the run waits, and is taken when
+  // the hold is let go: a start and its transcript line, or the end line
+  // and the exit, are never split by one. A system without such signals
+  // does nothing.
+  virtual void HoldEndingSignals(bool hold) = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "cp932/unicode.h"
 #include "platform/early_failure.h"
+#include "platform/posix/run_signals.h"
 #include "platform/posix/string_loading.h"
 #include "res/string_ids.h"
 
@@ -29,6 +30,10 @@ char32_t ToUnicode(std::string_view character) noexcept { return cp932::ToUnicod
 }  // namespace
 
 void ReportEarlyFailure(const char* fatalText) noexcept {
+  // The run ends here: a signal waits for the exit, so that the end line
+  // written is the only one.
+  HoldEndingSignals(true);
+  MarkRunEnded();
   const char* path = std::getenv("NVKEYCTL_TRANSCRIPT");
   if (path == nullptr || *path == '\0') return;
   char title[256];

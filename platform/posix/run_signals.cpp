@@ -106,4 +106,11 @@ void HandleRunSignals(const char* transcript) {
 
 void MarkRunEnded() { runEnded = 1; }
 
+void HoldEndingSignals(bool hold) {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int number : kEndingSignals) sigaddset(&ending, number);
+  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &ending, nullptr);
+}
+
 }  // namespace posix

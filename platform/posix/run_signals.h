@@ -19,4 +19,8 @@ void HandleRunSignals(const char* transcript);
 // process without another.
 void MarkRunEnded();
 
+// Blocks the ending signals (`hold`) or lets them through again; one that
+// came meanwhile is taken then.
+void HoldEndingSignals(bool hold);
+
 }  // namespace posix

@@ -48,6 +48,10 @@ bool PosixPlatform::AppendLine(const std::string& path, const std::string& line)
   // Never waits: a FIFO without a reader does not open (ENXIO) and a full
   // pipe takes nothing (EAGAIN); a reader that has gone gives EPIPE, SIGPIPE
   // being ignored. In each case the line is lost and the run goes on.
+  // From the end line on, a signal waits for the exit, which it no longer
+  // changes: the run ends as its last line says, with one end line.
+  const bool endLine = line.rfind(kEndLineStart, 0) == 0;
+  if (endLine) posix::HoldEndingSignals(true);
   const int descriptor = open(native, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (descriptor < 0) return false;
   // One write of the whole line: with O_APPEND, runs that share the file
@@ -61,8 +65,7 @@ bool PosixPlatform::AppendLine(const std::string& path, const std::string& line)
     written = writev(descriptor, parts, 2);
   } while (written < 0 && errno == EINTR);
   const bool complete = written == size;
-  // After the end line, a signal adds no line of its own.
-  if (line.rfind(kEndLineStart, 0) == 0) posix::MarkRunEnded();
+  if (endLine) posix::MarkRunEnded();
   return close(descriptor) == 0 && complete;
 }
 
@@ -92,3 +95,5 @@ void PosixPlatform::WaitForEnter() {
     if (count <= 0 || c == '\n') return;
   }
 }
+
+void PosixPlatform::HoldEndingSignals(bool hold) { posix::HoldEndingSignals(hold); }

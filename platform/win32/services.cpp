@@ -86,3 +86,7 @@ void Win32Platform::WaitForEnter() {
     }
   }
 }
+
+// A Windows program is ended by no signal between two of its steps: there
+// is nothing to hold.
+void Win32Platform::HoldEndingSignals(bool) {}

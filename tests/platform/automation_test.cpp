@@ -102,6 +102,9 @@ class FakeSystem : public SystemPlatform {
   void WriteError(const std::string& utf8) override { calls.push_back("stderr " + utf8); }
   bool InputIsTerminal() override { return terminal; }
   void WaitForEnter() override { calls.push_back("enter"); }
+  void HoldEndingSignals(bool hold) override {
+    calls.push_back(hold ? "hold" : "release, " + std::to_string(Transcript().size()) + " lines");
+  }
 
   // --- Platform ----------------------------------------------------------------
   bool IsLeadByte(unsigned char byte) override { return cp932::IsLeadByte(byte); }
@@ -332,6 +335,23 @@ TEST(BoxModes, AutoIsDecidedOnceAtTheFirstBoxOrSound) {
   EXPECT_EQ(platform.Mode(), AutomatedPlatform::BoxMode::gui);
 }
 
+TEST(Transcript, NoEndingSignalComesBetweenAStartAndItsLine) {
+  // A start that works, one that fails, and one that runs out of memory:
+  // each within one hold, let go once its line (if any) is written.
+  FakeSystem system;
+  system.environment["NVKEYCTL_TRANSCRIPT"] = "/run/transcript.jsonl";
+  AutomatedPlatform platform(system);
+  platform.ShellExecute(nullptr, "setup.sh", "", "", 5);
+  system.shellResult = 2;
+  platform.ShellExecute(nullptr, "missing.sh", "", "", 5);
+  system.failWithBadAlloc = "shell";
+  EXPECT_THROW(platform.ShellExecute(nullptr, "setup.sh", "", "", 5), std::bad_alloc);
+  EXPECT_EQ(system.calls,
+            (std::vector<std::string>{"hold", "shell setup.sh|||5", "release, 1 lines", "hold",
+                                      "shell missing.sh|||5", "release, 2 lines", "hold",
+                                      "release, 2 lines"}));
+}
+
 TEST(Transcript, EveryEventIsOneJsonLineInOrder) {
   FakeSystem system;
   system.environment["NVKEYCTL_BOXES"] = "none";
@@ -424,7 +444,8 @@ TEST(Transcript, AMissingOrUnwritableTranscriptChangesNothing) {
   platform.MessageBeep(48);
   EXPECT_EQ(platform.MessageBox("t", "c", 48), win::kIdOk);
   EXPECT_EQ(platform.ShellExecute(nullptr, "f", "", "", 5), 42);
-  EXPECT_EQ(system.calls, (std::vector<std::string>{"beep 48", "box 48 c|t", "shell f|||5"}));
+  EXPECT_EQ(system.calls, (std::vector<std::string>{"beep 48", "box 48 c|t", "hold", "shell f|||5",
+                                                    "release, 0 lines"}));
 }
 
 TEST(Transcript, AWholeRunEndsWithTheExitLine) {
