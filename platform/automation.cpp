@@ -95,7 +95,10 @@ WindowHandle AutomatedPlatform::FindWindow(const char* title) {
 
 void AutomatedPlatform::BringWindowToTop(WindowHandle window) {
   system_.BringWindowToTop(window);
-  if (window != 0 && window == foundWindow_ && !activationRecorded_) {
+  // The window found is recorded as brought forward once its requests
+  // went out; the run ends all the same when they could not.
+  if (window != 0 && window == foundWindow_ && !activationRecorded_ &&
+      system_.BringingForwardSent()) {
     activationRecorded_ = true;
     if (transcript_) Transcribe(JsonLine("activate").Text("title", Utf8(foundTitle_.c_str())));
   }

@@ -43,4 +43,5 @@
   void WriteError(const std::string& utf8) override;                          \
   bool InputIsTerminal() override;                                            \
   void WaitForEnter() override;                                               \
-  void HoldEndingSignals(bool hold) override;
+  void HoldEndingSignals(bool hold) override;                                 \
+  bool BringingForwardSent() override;

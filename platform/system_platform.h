@@ -42,4 +42,9 @@ class SystemPlatform : public Platform {
   // and the exit, are never split by one. A system without such signals
   // does nothing.
   virtual void HoldEndingSignals(bool hold) = 0;
+
+  // True when the last BringWindowToTop reached the window system: its
+  // requests went out to the display or compositor (a window that had gone
+  // meanwhile is still an answer). False when nothing could be sent.
+  virtual bool BringingForwardSent() = 0;
 };

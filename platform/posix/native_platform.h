@@ -59,6 +59,7 @@ class PosixPlatform : public SystemPlatform {
   desktop::MessageBoxProcess boxes_;
   Rgb dialogBackground_{192, 192, 192};
   Rgb dialogText_{0, 0, 0};
+  bool broughtForward_ = false;  // the last BringWindowToTop's requests went out
   std::string soundPlayer_;
   bool soundPlayerSought_ = false;
   // The last transcript path that needed converting, and its native form.

@@ -59,12 +59,11 @@ WindowHandle PosixPlatform::GetLastActivePopup(WindowHandle window) {
 }
 
 void PosixPlatform::BringWindowToTop(WindowHandle window) {
-  if (IsToplevel(window)) {
-    toplevels_.Activate(ToplevelOf(window));
-  } else {
-    windows_.BringToTop(window);
-  }
+  broughtForward_ =
+      IsToplevel(window) ? toplevels_.Activate(ToplevelOf(window)) : windows_.BringToTop(window);
 }
+
+bool PosixPlatform::BringingForwardSent() { return broughtForward_; }
 
 bool PosixPlatform::IsIconic(WindowHandle window) {
   if (IsToplevel(window)) return toplevels_.IsMinimized(ToplevelOf(window));

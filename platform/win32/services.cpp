@@ -90,3 +90,6 @@ void Win32Platform::WaitForEnter() {
 // A Windows program is ended by no signal between two of its steps: there
 // is nothing to hold.
 void Win32Platform::HoldEndingSignals(bool) {}
+
+// BringWindowToTop is the system's own call: made, it has reached it.
+bool Win32Platform::BringingForwardSent() { return true; }

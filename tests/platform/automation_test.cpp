@@ -57,6 +57,7 @@ class FakeSystem : public SystemPlatform {
   bool terminal = false;
   int existsAfter = 0;  // FileExists answers true from this call on (counting from 1)
   bool transcriptWritable = true;
+  bool forwardSent = true;                      // BringWindowToTop reaches the window system
   std::map<std::string, WindowHandle> windows;  // title (code page 932) -> handle
   std::uint16_t shellResult = 42;
   std::string commandLine;
@@ -102,6 +103,7 @@ class FakeSystem : public SystemPlatform {
   void WriteError(const std::string& utf8) override { calls.push_back("stderr " + utf8); }
   bool InputIsTerminal() override { return terminal; }
   void WaitForEnter() override { calls.push_back("enter"); }
+  bool BringingForwardSent() override { return forwardSent; }
   void HoldEndingSignals(bool hold) override {
     calls.push_back(hold ? "hold" : "release, " + std::to_string(Transcript().size()) + " lines");
   }
@@ -333,6 +335,22 @@ TEST(BoxModes, AutoIsDecidedOnceAtTheFirstBoxOrSound) {
   platform.MessageBox("a", "b", 64);
   EXPECT_EQ(system.displayQuestions, 1);
   EXPECT_EQ(platform.Mode(), AutomatedPlatform::BoxMode::gui);
+}
+
+TEST(Transcript, AWindowIsRecordedAsBroughtForwardOnlyOnceItsRequestsWentOut) {
+  FakeSystem system;
+  system.environment["NVKEYCTL_TRANSCRIPT"] = "/run/transcript.jsonl";
+  system.windows["NVKeyCtl"] = 7;
+  system.forwardSent = false;
+  AutomatedPlatform platform(system);
+  ASSERT_EQ(platform.FindWindow("NVKeyCtl"), 7u);
+  platform.BringWindowToTop(7);
+  EXPECT_TRUE(system.Transcript().empty());
+  // Sent the next time (the pop-up brought after it is the same window).
+  system.forwardSent = true;
+  platform.BringWindowToTop(7);
+  EXPECT_EQ(system.Transcript(),
+            std::vector<std::string>{R"({"event":"activate","title":"NVKeyCtl"})"});
 }
 
 TEST(Transcript, NoEndingSignalComesBetweenAStartAndItsLine) {

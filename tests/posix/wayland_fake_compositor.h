@@ -63,6 +63,7 @@ class FakeCompositor {
  public:
   // What the compositor offers, and the toplevels its manager lists.
   bool offersManager = true;
+  bool offersSeat = true;
   std::vector<Toplevel> toplevels;
   // Bytes sent in place of the list in answer to the client's second round
   // trip (that of the binds), given the manager's id, when set; the sync is
@@ -188,7 +189,9 @@ class FakeCompositor {
             Message(registry_, 0,
                     Uint(kManagerName) + String("zwlr_foreign_toplevel_manager_v1") + Uint(3));
       }
-      globals += Message(registry_, 0, Uint(kSeatName) + String("wl_seat") + Uint(7));
+      if (offersSeat) {
+        globals += Message(registry_, 0, Uint(kSeatName) + String("wl_seat") + Uint(7));
+      }
       Send(globals);
     } else if (request.object == registry_ && request.opcode == 0 &&
                request.Argument(0) == kManagerName) {

@@ -60,7 +60,7 @@ TEST(WaylandToplevels, ActivatesOnTheSeatAndRestores) {
   ASSERT_NE(found, 0U);
   EXPECT_TRUE(toplevels.IsMinimized(found));
   EXPECT_FALSE(toplevels.IsMinimized(toplevels.Find("Other")));
-  toplevels.Activate(found);
+  EXPECT_TRUE(toplevels.Activate(found));
   toplevels.SetMinimized(found, false);
   toplevels.SetMinimized(found, true);
 
@@ -74,6 +74,16 @@ TEST(WaylandToplevels, ActivatesOnTheSeatAndRestores) {
   EXPECT_EQ(requests[0].Argument(0), compositor.SeatId());
   EXPECT_EQ(requests[1].opcode, 3);  // unset_minimized
   EXPECT_EQ(requests[2].opcode, 2);  // set_minimized
+}
+
+TEST(WaylandToplevels, WithoutASeatNothingIsActivated) {
+  FakeCompositor compositor;
+  compositor.offersSeat = false;
+  compositor.toplevels = {{"NVKeyCtl", {}}};
+  desktop::WaylandToplevels toplevels(kAnswer);
+  ASSERT_TRUE(toplevels.Start(compositor.Client()));
+  EXPECT_FALSE(toplevels.Activate(toplevels.Find("NVKeyCtl")));
+  EXPECT_TRUE(compositor.HandleRequests().empty());
 }
 
 TEST(WaylandToplevels, LastActivePopupIsTheActivatedChild) {
@@ -241,7 +251,7 @@ TEST(WaylandToplevels, ACompositorThatHungUpAfterListingIsAskedNothingMore) {
   ASSERT_EQ(found, 1U);
   EXPECT_TRUE(toplevels.IsMinimized(found));
   const std::size_t asked = compositor.Requests().size();
-  toplevels.Activate(found);
+  EXPECT_FALSE(toplevels.Activate(found));
   toplevels.SetMinimized(found, false);
   EXPECT_EQ(compositor.Requests().size(), asked);
 }
@@ -274,7 +284,7 @@ TEST(WaylandToplevels, ACompositorThatGoesAwayIsNone) {
   ASSERT_TRUE(toplevels.Start(compositor.Client()));
   const desktop::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
   compositor.Leave();
-  toplevels.Activate(found);
+  EXPECT_FALSE(toplevels.Activate(found));
   EXPECT_FALSE(toplevels.Available());
   EXPECT_EQ(toplevels.Find("NVKeyCtl"), 0U);
 }

@@ -80,6 +80,8 @@ class ScriptedServer {
   // false to leave it to the model.
   using Override = std::function<bool(unsigned, const std::string&, std::uint16_t, std::string&)>;
   void OverrideRequests(Override override) { override_ = std::move(override); }
+  // Closes the connection when a request of `opcode` comes, unanswered.
+  void HangUpOn(unsigned opcode) { hangUpOn_ = opcode; }
 
   // Listens on a free display number and names it in $DISPLAY; the first
   // connection is served, any later one closed at once.
@@ -170,6 +172,7 @@ class ScriptedServer {
           requests_.push_back(request);
         }
         const auto opcode = static_cast<unsigned char>(request[0]);
+        if (opcode == hangUpOn_) return;
         if (!override_ || !override_(opcode, request, sequence, out)) {
           Answer(opcode, request, sequence, out);
         }
@@ -305,6 +308,7 @@ class ScriptedServer {
   std::set<std::uint32_t> vanished_;
   std::chrono::milliseconds delay_{0};
   Override override_;
+  unsigned hangUpOn_ = 256;  // no opcode
   int listener_ = -1;
   std::atomic<int> served_{-1};
   std::string display_;

@@ -101,6 +101,24 @@ TEST_F(X11SearchTest, AListedClientWhoseParentsNeverReachTheRootIsNotClimbedForE
   EXPECT_LT(server_.Count(15), 100u);  // QueryTree
 }
 
+TEST_F(X11SearchTest, BringingForwardSaysWhetherTheDisplayTookIt) {
+  server_.AddWindow(0x400001, ScriptedServer::kRoot);
+  ASSERT_TRUE(server_.Start());
+  {
+    desktop::X11Windows windows;
+    EXPECT_TRUE(windows.BringToTop(0x400001));
+    // A window that has gone is an answer of the display's too.
+    EXPECT_TRUE(windows.BringToTop(0x400099));
+  }
+  server_.Stop();
+  // A display that hangs up when the window is raised took nothing.
+  server_.HangUpOn(12);  // ConfigureWindow
+  ASSERT_TRUE(server_.Start());
+  desktop::X11Windows windows;
+  EXPECT_FALSE(windows.BringToTop(0x400001));
+  EXPECT_FALSE(windows.Available());
+}
+
 TEST_F(X11SearchTest, TheActivationCarriesTheServersTimeAndTheSourceOfATool) {
   // A window manager that says so on the root and on its own window, and
   // a client it frames.

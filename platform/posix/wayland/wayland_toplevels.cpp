@@ -242,16 +242,16 @@ WaylandToplevels::Id WaylandToplevels::LastActivePopup(Id toplevel) {
   return toplevel;
 }
 
-void WaylandToplevels::Request(const Toplevel& toplevel, std::uint16_t opcode, bool withSeat) {
+bool WaylandToplevels::Request(const Toplevel& toplevel, std::uint16_t opcode, bool withSeat) {
   MessageWriter request(connection_.Requests(), toplevel.object, opcode);
   if (withSeat) request.Uint(seat_);
   request.End();
-  RoundTrip();
+  return RoundTrip();
 }
 
-void WaylandToplevels::Activate(Id toplevel) {
+bool WaylandToplevels::Activate(Id toplevel) {
   const Toplevel* listed = Listed(toplevel);
-  if (listed != nullptr && seat_ != 0) Request(*listed, kActivate, true);
+  return listed != nullptr && seat_ != 0 && Request(*listed, kActivate, true);
 }
 
 bool WaylandToplevels::IsMinimized(Id toplevel) {

@@ -51,8 +51,9 @@ class WaylandToplevels : private wayland::EventSink {
   std::string Title(Id toplevel);
   // The activated toplevel whose parent is `toplevel`, else `toplevel`.
   Id LastActivePopup(Id toplevel);
-  // Asks the compositor to activate the toplevel on its seat.
-  void Activate(Id toplevel);
+  // Asks the compositor to activate the toplevel on its seat; true when the
+  // compositor took the request (false without a seat, or once it has gone).
+  bool Activate(Id toplevel);
   bool IsMinimized(Id toplevel);
   void SetMinimized(Id toplevel, bool minimized);
 
@@ -98,7 +99,7 @@ class WaylandToplevels : private wayland::EventSink {
   // The listed toplevel `toplevel` names, or null when it is none or closed.
   Toplevel* Listed(Id toplevel);
   // Sends a request without arguments, or with the seat, about `toplevel`.
-  void Request(const Toplevel& toplevel, std::uint16_t opcode, bool withSeat);
+  bool Request(const Toplevel& toplevel, std::uint16_t opcode, bool withSeat);
 
   wayland::WaylandConnection connection_;
   bool tried_ = false;

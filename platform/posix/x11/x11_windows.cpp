@@ -180,9 +180,9 @@ void X11Windows::Sync() {
   connection_.Await(connection_.Ask([](std::string& out) { x11::GetInputFocus(out); }));
 }
 
-void X11Windows::BringToTop(Id window) {
+bool X11Windows::BringToTop(Id window) {
   DropSnapshot();
-  if (window == 0 || !Available()) return;
+  if (window == 0 || !Available()) return false;
   const std::vector<Sequence> atomsAsked = AskActivationAtoms();  // sent with the first request
   const auto id = static_cast<std::uint32_t>(window);
   const auto frame = static_cast<std::uint32_t>(TopLevelAncestor(window));
@@ -203,6 +203,7 @@ void X11Windows::BringToTop(Id window) {
     connection_.Tell([&](std::string& out) { x11::SetInputFocus(out, id, x11::kRevertToParent); });
   }
   Sync();
+  return !connection_.Lost();
 }
 
 void X11Windows::SendToWindowManager(std::uint32_t window, std::uint32_t type, std::uint32_t first,

@@ -69,8 +69,9 @@ class X11Windows {
   // or before any search.
   std::string Title(Id window);
   // Raises the window (its frame under a window manager) and asks the
-  // window manager, where one runs, to activate it.
-  void BringToTop(Id window);
+  // window manager, where one runs, to activate it; true when the display
+  // took the requests (false when there is none, or it went meanwhile).
+  bool BringToTop(Id window);
   // True when the window's WM_STATE is iconic.
   bool IsIconic(Id window);
   // Windows' show commands: hide withdraws, minimise iconifies, every other
