@@ -1,8 +1,9 @@
 /* A preloaded library that makes a file system call of the program fail.
  *
- * NVKEYCTL_FAIL_CALL names the call (stat or access), NVKEYCTL_FAIL_PATH the
- * end of the paths whose calls fail, NVKEYCTL_FAIL_ERRNO the error number
- * they fail with. Every such call fails; every other goes through.
+ * NVKEYCTL_FAIL_CALL names the call (stat, access or pthread_create),
+ * NVKEYCTL_FAIL_PATH the end of the paths whose calls fail (any thread's
+ * creation fails), NVKEYCTL_FAIL_ERRNO the error number they fail with.
+ * Every such call fails; every other goes through.
  *
  * Its variables and LD_PRELOAD itself are removed from the environment when
  * the library is loaded, so that a program the run starts is not preloaded.
@@ -10,6 +11,7 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -45,7 +47,8 @@ static void* Next(const char* name, void* function) {
 
 /* True when the call `name` about `path` is to fail; sets errno. */
 static int Fails(const char* name, const char* path) {
-  if (error == 0 || strcmp(call, name) != 0 || path == NULL) return 0;
+  if (error == 0 || strcmp(call, name) != 0) return 0;
+  if (path == NULL) return 1;
   const size_t length = strlen(path);
   const size_t end = strlen(suffix);
   if (length < end || strcmp(path + length - end, suffix) != 0) return 0;
@@ -72,4 +75,16 @@ int access(const char* path, int mode) {
   AccessFunction function;
   memcpy(&function, &real, sizeof function);
   return function(path, mode);
+}
+
+typedef int (*ThreadFunction)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+  static void* real;
+  if (Fails("pthread_create", NULL)) return error;
+  real = Next("pthread_create", real);
+  ThreadFunction function;
+  memcpy(&function, &real, sizeof function);
+  return function(thread, attributes, start, argument);
 }

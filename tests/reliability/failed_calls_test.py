@@ -104,6 +104,23 @@ class FailedCallTest(unittest.TestCase):
                                      NVKEYCTL_FAIL_ERRNO=errno.EACCES), 42)
         self.wait_for_start("bin2/setup.sh")
 
+    def test_a_document_opened_where_its_library_ends_its_process(self):
+        # GIO ends the process it runs in when it cannot make a thread: the
+        # run opens documents from a child, and goes on to its end.
+        applications = self.sandbox.path("home", ".local", "share", "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "nvkeyctl-test-viewer.desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Test viewer\n"
+                        "Exec=%s %%f\nMimeType=text/plain;\n"
+                        % os.path.join(self.sandbox.catalog, "setup.sh"))
+        with open(self.sandbox.path("config", "mimeapps.list"), "w") as defaults:
+            defaults.write("[Default Applications]\ntext/plain=nvkeyctl-test-viewer.desktop\n")
+        self.assertEqual(self.launch(['/i"readme.txt"']), 42)
+        self.wait_for_start("setup.sh")
+        self.assertEqual(self.launch(['/i"readme.txt"'], NVKEYCTL_FAIL_CALL="pthread_create",
+                                     NVKEYCTL_FAIL_PATH="", NVKEYCTL_FAIL_ERRNO=errno.EAGAIN), 27)
+        self.assertEqual(self.started_programs(), [])
+
     def wait_for_start(self, name):
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and name not in self.started_programs():

@@ -1,6 +1,11 @@
 #include "platform/posix/desktop/desktop_open.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix/desktop/gio_library.h"
 #include "platform/posix/signal_defaults.h"
@@ -45,10 +50,14 @@ OpenOutcome ForSpawnError(int code) {
   }
 }
 
-}  // namespace
+// As long as the child may take to answer: GIO asks the session bus to
+// activate a program that says it is started so, and the bus answers within
+// its own time-out of 25 s.
+constexpr int kAnswerMilliseconds = 30000;
 
-OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string& directory,
-                                      const std::string& programPath) {
+// Opens the file with GIO, in this process.
+OpenOutcome OpenHere(const std::string& path, const std::string& directory,
+                     const std::string& programPath) {
   const GioLibrary* gio = LoadOnce<GioLibrary>();
   if (gio == nullptr) return OpenOutcome::noAssociation;
 
@@ -100,6 +109,55 @@ OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string
   gio->g_object_unref(program);
   gio->g_object_unref(file);
   return result;
+}
+
+// The outcome the child wrote, waiting at most the answer time; a child
+// that ended without one (GIO ends its process when it cannot make a
+// thread) or did not answer in time could not complete the opening.
+OpenOutcome ChildsAnswer(int from, pid_t child) {
+  OpenOutcome outcome = OpenOutcome::associationIncomplete;
+  pollfd ready{from, POLLIN, 0};
+  int polled = 0;
+  do {
+    polled = poll(&ready, 1, kAnswerMilliseconds);
+  } while (polled < 0 && errno == EINTR);
+  unsigned char answer = 0;
+  ssize_t got = -1;
+  if (polled > 0) {
+    do {
+      got = read(from, &answer, 1);
+    } while (got < 0 && errno == EINTR);
+  }
+  if (got == 1 && answer <= static_cast<unsigned char>(OpenOutcome::sharingViolation)) {
+    outcome = static_cast<OpenOutcome>(answer);
+  }
+  if (got != 1) kill(child, SIGKILL);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return outcome;
+}
+
+}  // namespace
+
+OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string& directory,
+                                      const std::string& programPath) {
+  // GIO is loaded into a child of the run, which answers how the opening
+  // went: whatever the library does (it ends its process when it cannot
+  // make a thread), the run goes on.
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) return OpenOutcome::outOfMemory;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const auto answer = static_cast<unsigned char>(OpenHere(path, directory, programPath));
+    const ssize_t written = write(channel[1], &answer, 1);
+    _exit(written == 1 ? 0 : 1);
+  }
+  close(channel[1]);
+  const OpenOutcome outcome =
+      child > 0 ? ChildsAnswer(channel[0], child) : OpenOutcome::outOfMemory;
+  close(channel[0]);
+  return outcome;
 }
 
 }  // namespace desktop

@@ -31,7 +31,8 @@ enum class OpenOutcome : std::uint8_t {
 
 // Opens the file at `path` (native, absolute) with the desktop's program for
 // its type, started in `directory` (native; empty: this one) in its own
-// session and never waited for. A program that its desktop entry names
+// session and never waited for. GIO does it in a child of this process,
+// which answers how it went and ends. A program that its desktop entry names
 // without a folder is looked for along `programPath` alone (folders
 // separated by colons), which the program then has as its PATH.
 OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string& directory,
