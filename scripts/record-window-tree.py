@@ -34,6 +34,8 @@ comment:
     expect TITLE CLIENT ICONIC POPUP               (the title as UTF-8 bytes
         in hex, the client window titled so, 1 when it is minimised, its
         mapped pop-up or 0)
+    absent TITLE                                   (a title that only a
+        withdrawn window bears, the program's group leader: found on none)
 Window ids are the recording server's.
 """
 
@@ -180,6 +182,21 @@ def titled(x, title, managed):
     return found[0] if found else None
 
 
+def withdrawn_leader(x, client):
+    """The title of the client's group leader (WM_HINTS' window group) where
+    it is withdrawn, unmapped without WM_STATE, as the toolkit keeps it;
+    else None."""
+    hints = x.property(client, "WM_HINTS")
+    window_group_hint = 1 << 6
+    if not hints or len(hints[2]) < 9 or not hints[2][0] & window_group_hint:
+        return None
+    leader = hints[2][8]
+    attributes = x.attributes(leader)
+    if leader == client or attributes is None or attributes[0] != 0 or x.wm_state(leader):
+        return None
+    return x.utf8_title(leader)
+
+
 def program_environment(home, display):
     for name in ("home", "run", "config", "data"):
         os.makedirs(os.path.join(home, name), mode=0o700, exist_ok=True)
@@ -265,6 +282,11 @@ def record(display, program, header):
             lines.append("expect %s 0x%x %d 0x%x" % (title.encode().hex(), window,
                                                      int(x.wm_state(window) == ICONIC_STATE),
                                                      owned))
+        leader = withdrawn_leader(x, dialog)
+        if leader:
+            lines.append("# %s: the title of the program's group leader, a withdrawn window" %
+                         leader)
+            lines.append("absent " + leader.encode().hex())
         return header + lines
     finally:
         if run is not None:

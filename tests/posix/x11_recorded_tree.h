@@ -47,6 +47,7 @@ struct Tree {
   std::vector<WindowLine> windows;  // a parent before its children, siblings bottom first
   std::vector<PropertyLine> properties;
   std::vector<Expectation> expected;
+  std::vector<std::string> absent;  // titles that only withdrawn windows bear
 };
 
 namespace detail {
@@ -122,6 +123,12 @@ inline bool ReadLine(const std::vector<std::string>& f, Tree* tree) {
     expectation.iconic = b == 1;
     expectation.popup = c;
     tree->expected.push_back(std::move(expectation));
+    return true;
+  }
+  if (kind == "absent") {
+    std::string title;
+    if (f.size() != 2 || !HexBytes(f[1], &title)) return false;
+    tree->absent.push_back(std::move(title));
     return true;
   }
   return false;

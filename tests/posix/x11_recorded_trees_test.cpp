@@ -1,7 +1,8 @@
 // The window search over window trees recorded from real window managers
 // (tests/x11_trees, recorded by scripts/record-window-tree.py): every client
 // that the recording put on the display is found by its title, minimised or
-// not as it was, with its pop-up, as that window manager holds them.
+// not as it was, with its pop-up, as that window manager holds them; a
+// withdrawn window is not found.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +66,9 @@ TEST_P(RecordedTreeTest, EveryRecordedWindowIsFoundAsTheDisplayHeldIt) {
     EXPECT_EQ(windows.LastActivePopup(expected.client),
               expected.popup != 0 ? expected.popup : expected.client);
   }
+  // The toolkit's group leader bears the program's name: withdrawn, it is
+  // no window of the desktop's.
+  for (const std::string& title : tree_.absent) EXPECT_EQ(windows.Find(title), 0u) << title;
   EXPECT_EQ(windows.Find("A title on no window of the display"), 0u);
   EXPECT_TRUE(windows.Available());
   server.Stop();
