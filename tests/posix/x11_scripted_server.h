@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@ struct Window {
   std::uint32_t parent = 0;
   std::vector<std::uint32_t> children;  // bottom first
   bool mapped = true;
+  bool overrideRedirect = false;
   struct Property {
     std::uint32_t type = 0;
     int format = 8;
@@ -46,15 +48,23 @@ class ScriptedServer {
   static constexpr std::uint32_t kAtomWindow = 33;
   static constexpr std::uint32_t kAtomWmName = 39;
   static constexpr std::uint32_t kServerTime = 0x1234567;
+  static constexpr unsigned kUnmapped = 0;
+  static constexpr unsigned kUnviewable = 1;
+  static constexpr unsigned kViewable = 2;
 
-  ScriptedServer() { windows_[kRoot] = Window{}; }
+  explicit ScriptedServer(std::uint32_t root = kRoot) : root_(root) { windows_[root_] = Window{}; }
   ~ScriptedServer() { Stop(); }
 
   // The model, set up before Start.
+  std::uint32_t Root() const { return root_; }
+  // The protocol's predefined atoms have their fixed numbers; any other is
+  // numbered when first named.
   std::uint32_t Atom(const std::string& name) {
-    if (name == "STRING") return kAtomString;
-    if (name == "WINDOW") return kAtomWindow;
-    if (name == "WM_NAME") return kAtomWmName;
+    std::istringstream predefined(kPredefinedAtoms);
+    std::uint32_t number = 1;
+    for (std::string word; predefined >> word; ++number) {
+      if (word == name) return number;
+    }
     const auto found = atoms_.find(name);
     if (found != atoms_.end()) return found->second;
     return atoms_[name] = 0x100 + static_cast<std::uint32_t>(atoms_.size());
@@ -66,6 +76,20 @@ class ScriptedServer {
     return window;
   }
   Window& At(std::uint32_t id) { return windows_[id]; }
+  // As a server answers it: a mapped window is viewable when every window
+  // above it is mapped too, else unviewable.
+  unsigned MapState(std::uint32_t id) {
+    const Window* window = Known(id);
+    if (window == nullptr || !window->mapped) return kUnmapped;
+    // A parent loop (a test's own hostile tree) is not climbed for ever.
+    for (std::size_t climbed = 0; id != root_ && climbed < windows_.size(); ++climbed) {
+      id = window->parent;
+      window = Known(id);
+      if (window == nullptr) return kUnviewable;
+      if (!window->mapped) return kUnviewable;
+    }
+    return kViewable;
+  }
   void SetProperty(std::uint32_t window, const std::string& name, const std::string& type,
                    const std::string& bytes, int format = 8) {
     windows_[window].properties[Atom(name)] = Window::Property{Atom(type), format, bytes};
@@ -158,7 +182,7 @@ class ScriptedServer {
                                  desktop::x11_bytes::Padded(Get16(in, 8));
         if (in.size() < size) continue;
         in.erase(0, size);
-        out = SetupReply({kRoot});
+        out = SetupReply({root_});
         setUp = true;
       }
       while (in.size() >= 4 && in.size() >= 4 * std::size_t{Get16(in, 2)}) {
@@ -255,13 +279,14 @@ class ScriptedServer {
     }
     std::string body;
     switch (opcode) {
-      case 3:  // GetWindowAttributes: the map state at byte 26
+      case 3:  // GetWindowAttributes: the map state at byte 26, override-redirect at 27
         body.resize(36, '\0');
-        body[26 - 8] = known->mapped ? 2 : 0;
+        body[26 - 8] = static_cast<char>(MapState(window));
+        body[27 - 8] = known->overrideRedirect ? 1 : 0;
         out += ReplyOf(sequence, 0, body);
         return;
       case 15:  // QueryTree
-        Put32(body, kRoot);
+        Put32(body, root_);
         Put32(body, known->parent);
         Put16(body, static_cast<unsigned>(known->children.size()));
         body.resize(24, '\0');
@@ -303,6 +328,20 @@ class ScriptedServer {
     }
   }
 
+  // The protocol's predefined atoms, numbered from 1 in this order.
+  static constexpr const char* kPredefinedAtoms =
+      "PRIMARY SECONDARY ARC ATOM BITMAP CARDINAL COLORMAP CURSOR CUT_BUFFER0 CUT_BUFFER1 "
+      "CUT_BUFFER2 CUT_BUFFER3 CUT_BUFFER4 CUT_BUFFER5 CUT_BUFFER6 CUT_BUFFER7 DRAWABLE FONT "
+      "INTEGER PIXMAP POINT RECTANGLE RESOURCE_MANAGER RGB_COLOR_MAP RGB_BEST_MAP RGB_BLUE_MAP "
+      "RGB_DEFAULT_MAP RGB_GRAY_MAP RGB_GREEN_MAP RGB_RED_MAP STRING VISUALID WINDOW "
+      "WM_COMMAND WM_HINTS WM_CLIENT_MACHINE WM_ICON_NAME WM_ICON_SIZE WM_NAME WM_NORMAL_HINTS "
+      "WM_SIZE_HINTS WM_ZOOM_HINTS MIN_SPACE NORM_SPACE MAX_SPACE END_SPACE SUPERSCRIPT_X "
+      "SUPERSCRIPT_Y SUBSCRIPT_X SUBSCRIPT_Y UNDERLINE_POSITION UNDERLINE_THICKNESS "
+      "STRIKEOUT_ASCENT STRIKEOUT_DESCENT ITALIC_ANGLE X_HEIGHT QUAD_WIDTH WEIGHT POINT_SIZE "
+      "RESOLUTION COPYRIGHT NOTICE FONT_NAME FAMILY_NAME FULL_NAME CAP_HEIGHT WM_CLASS "
+      "WM_TRANSIENT_FOR";
+
+  std::uint32_t root_;
   std::map<std::uint32_t, Window> windows_;
   std::map<std::string, std::uint32_t> atoms_;
   std::set<std::uint32_t> vanished_;

@@ -8,6 +8,7 @@ Window = ctypes.c_ulong
 Atom = ctypes.c_ulong
 
 IS_UNMAPPED = 0
+ANY_PROPERTY_TYPE = 0
 ICONIC_STATE = 3
 PROP_MODE_REPLACE = 0
 CW_OVERRIDE_REDIRECT = 1 << 9
@@ -219,17 +220,9 @@ class Display:
         self.sync()
 
     def _tree(self, window):
-        """The parent of a window and its children, bottom first."""
-        root = Window()
-        parent = Window()
-        children = ctypes.POINTER(Window)()
-        count = ctypes.c_uint()
-        self.x.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
-                          ctypes.byref(children), ctypes.byref(count))
-        result = [children[i] for i in range(count.value)]
-        if children:
-            self.x.XFree(children)
-        return parent.value, result
+        """The parent of a window and its children, bottom first (none of a
+        window that has gone)."""
+        return self.tree(window) or (0, [])
 
     def parent(self, window):
         return self._tree(window)[0]
@@ -258,6 +251,65 @@ class Display:
         values = list((ctypes.c_long * items.value).from_address(data.value))
         self.x.XFree(data)
         return values
+
+    def property(self, window, name):
+        """A window's property `name` whatever its type: (type name, format,
+        value), the value bytes for format 8 and a list of numbers for format
+        32 (16 is read as 32 is); None where the window has none."""
+        actual = Atom()
+        format_ = ctypes.c_int()
+        items = ctypes.c_ulong()
+        after = ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        status = self.x.XGetWindowProperty(self.display, window, self.atom(name), 0, 1 << 20, 0,
+                                           ANY_PROPERTY_TYPE, ctypes.byref(actual),
+                                           ctypes.byref(format_), ctypes.byref(items),
+                                           ctypes.byref(after), ctypes.byref(data))
+        if status != 0 or actual.value == 0:
+            if data.value:
+                self.x.XFree(data)
+            return None
+        if format_.value == 8:
+            value = ctypes.string_at(data.value, items.value) if items.value else b""
+        else:
+            # Xlib hands 16- and 32-bit items over as C shorts and longs.
+            kind = ctypes.c_short if format_.value == 16 else ctypes.c_long
+            value = list((kind * items.value).from_address(data.value)) if items.value else []
+            mask = (1 << format_.value) - 1
+            value = [item & mask for item in value]
+        if data.value:
+            self.x.XFree(data)
+        return self.atom_name(actual.value), format_.value, value
+
+    def atom_name(self, atom):
+        text = self.x.XGetAtomName(self.display, atom)
+        if not text:
+            return None
+        name = ctypes.string_at(text).decode()
+        self.x.XFree(text)
+        return name
+
+    def attributes(self, window):
+        """(map state, override-redirect) of a window; None once it has gone."""
+        attributes = XWindowAttributes()
+        if not self.x.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)):
+            return None
+        return attributes.map_state, bool(attributes.override_redirect)
+
+    def tree(self, window):
+        """The parent of a window and its children, bottom first; None once
+        it has gone."""
+        root = Window()
+        parent = Window()
+        children = ctypes.POINTER(Window)()
+        count = ctypes.c_uint()
+        if not self.x.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(children), ctypes.byref(count)):
+            return None
+        result = [children[i] for i in range(count.value)]
+        if children:
+            self.x.XFree(children)
+        return parent.value, result
 
     def atoms(self, window, name):
         """The names of the atoms in a window's ATOM property."""
