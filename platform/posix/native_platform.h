@@ -11,8 +11,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform_operations.h"
+#include "platform/posix/box_socket.h"
 #include "platform/posix/codeset.h"
 #include "platform/posix/desktop/box_process.h"
 #include "platform/posix/instance_lock.h"
@@ -41,6 +43,14 @@ class PosixPlatform : public SystemPlatform {
   bool BoxesReady();
   // True when the environment variable `name` is set and not empty.
   static bool IsSet(const char* name);
+  // The first copy's boxes, asked for on its socket (box_search.cpp): a
+  // second copy in a Wayland session asks, once its other searches found
+  // nothing; the first copy serves while it shows a box there.
+  bool AsksFirstCopy() const;
+  bool ServesBoxes() const;
+  // The index of the first copy's box titled `utf8Title`, from 1; 0: none.
+  std::size_t FindBox(const std::string& utf8Title);
+  void PresentBox(std::size_t box);
 
   posix::Codeset codeset_ = posix::Codeset::OfLocale();
   std::optional<std::string> commandLine_;
@@ -57,6 +67,11 @@ class PosixPlatform : public SystemPlatform {
   desktop::WaylandToplevels toplevels_{desktop::wayland::WaylandConnection::kAnswerMilliseconds,
                                        &searchBudget_};
   desktop::MessageBoxProcess boxes_;
+  std::string boxSocketPath_;  // beside the lock; empty when there is none
+  posix::BoxSocketServer boxServer_;
+  posix::BoxSocketClient boxClient_{posix::kBoxSocketAnswerMilliseconds, &searchBudget_};
+  // The first copy's box titles, asked once for the run.
+  std::optional<std::vector<std::string>> firstCopyBoxes_;
   Rgb dialogBackground_{192, 192, 192};
   Rgb dialogText_{0, 0, 0};
   std::string soundPlayer_;
