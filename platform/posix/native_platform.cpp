@@ -44,6 +44,7 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
       const std::string lockPath = *directory + "/" + posix::LockFileName(*executable);
       const auto outcome = lock_.Acquire(lockPath);
       boxSocketPath_ = posix::BoxSocketPath(lockPath);
+      kwin_.SetScriptFolder(*directory);
       previousInstance_ = outcome == posix::InstanceLock::Outcome::heldElsewhere;
     }
   }

@@ -17,6 +17,7 @@
 #include "platform/posix/box_socket.h"
 #include "platform/posix/codeset.h"
 #include "platform/posix/desktop/box_process.h"
+#include "platform/posix/desktop/kwin_windows.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/wait_budget.h"
 #include "platform/posix/wayland/wayland_toplevels.h"
@@ -66,6 +67,9 @@ class PosixPlatform : public SystemPlatform {
   desktop::X11Windows windows_{desktop::X11Connection::kAnswerMilliseconds, &searchBudget_};
   desktop::WaylandToplevels toplevels_{desktop::wayland::WaylandConnection::kAnswerMilliseconds,
                                        &searchBudget_};
+  // KDE's windows, where KWin lists none to clients.
+  desktop::KWinWindows kwin_{desktop::wayland::WaylandConnection::kAnswerMilliseconds,
+                             &searchBudget_};
   desktop::MessageBoxProcess boxes_;
   std::string boxSocketPath_;  // beside the lock; empty when there is none
   posix::BoxSocketServer boxServer_;
