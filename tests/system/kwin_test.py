@@ -15,6 +15,7 @@ NVKEYCTL_PROGRAM names the program under test.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import unittest
@@ -29,11 +30,11 @@ KWIN = shutil.which("kwin_wayland")
 SOCKET = "wayland-nvkeyctl"
 
 # Written by the program KWin starts once it is ready: the session's
-# variables, as KWin hands them to the programs it starts.
+# variables, as KWin hands them to the programs it starts. KWin goes on
+# without it.
 SESSION_SCRIPT = """\
 #!/bin/sh
 env > "%(file)s.part" && mv "%(file)s.part" "%(file)s"
-exec sleep 600
 """
 
 # A terminal's shell that titles its window, then waits.
@@ -75,6 +76,21 @@ ACT_SCRIPT = """\
   }
 })();
 """
+
+
+def group_alive(group):
+    """True while a process of the process group `group` runs (not a zombie)."""
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            return True
+    return False
 
 
 def kwin_copy(folder):
@@ -121,7 +137,7 @@ class KWinTest(unittest.TestCase):
              SOCKET, "--width", "1024", "--height", "768", starter],
             cwd=cls.desktop.path("work"), env=cls.desktop.environment(),
             user=USER[0], group=USER[1], extra_groups=[], stdin=subprocess.DEVNULL,
-            stdout=cls.log, stderr=subprocess.STDOUT)
+            stdout=cls.log, stderr=subprocess.STDOUT, start_new_session=True)
 
         def session():
             if not os.path.exists(session_file):
@@ -137,12 +153,16 @@ class KWinTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         if cls.kwin is not None:
-            cls.kwin.terminate()
+            # The session ends whole: the bus, KWin, its XWayland and what it
+            # started are of its process group, which dbus-run-session does
+            # not end with itself.
+            os.killpg(cls.kwin.pid, signal.SIGTERM)
             try:
                 cls.kwin.wait(timeout=WAIT_SECONDS)
             except subprocess.TimeoutExpired:
-                cls.kwin.kill()
-                cls.kwin.wait()
+                pass
+            wait_for(lambda: not group_alive(cls.kwin.pid) or os.killpg(cls.kwin.pid, signal.SIGKILL),
+                     "KWin's session to end")
             cls.log.close()
         cls.desktop.close()
 
