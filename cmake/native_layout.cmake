@@ -16,7 +16,8 @@ set(NVKEYCTL_RARE_LIBRARIES nvkeyctl_desktop nvkeyctl_x11 nvkeyctl_wayland
 set(NVKEYCTL_RARE_FILES
     nvkeyctl_ini:writer.cpp nvkeyctl_ini:read_back.cpp nvkeyctl_ini:file.cpp
     nvkeyctl_automation:platform/terminal_text.cpp nvkeyctl_core:app/message_reporter.cpp
-    nvkeyctl_posix:memory_report.cpp nvkeyctl_posix:codeset.cpp nvkeyctl_posix:cp932_text.cpp)
+    nvkeyctl_posix:memory_report.cpp nvkeyctl_posix:codeset.cpp nvkeyctl_posix:cp932_text.cpp
+    nvkeyctl_posix:box_search.cpp nvkeyctl_posix:box_socket.cpp)
 # Members of libstdc++.a that stay with the code every run executes.
 set(NVKEYCTL_RUNTIME_KEPT new_op.o new_opv.o del_op.o del_opv.o del_ops.o eh_alloc.o)
 

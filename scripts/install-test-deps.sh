@@ -13,6 +13,9 @@ packages=(
   # The Wayland desktops of the window search's tests: sway with XWayland and
   # a native terminal, and weston, which lists no windows.
   sway xwayland foot weston fonts-dejavu-core
+  # KDE's and GNOME's compositors, each with its session bus and the tool
+  # that asks it.
+  kwin-wayland gnome-shell dbus dbus-bin libglib2.0-bin
   # The end-to-end test drivers, and the trace of the files a box opens.
   python3 strace
   # The Windows programs: cross compilers and Wine.

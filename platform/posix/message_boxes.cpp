@@ -8,6 +8,7 @@
 #include "platform/posix/native_platform.h"
 #include "platform/posix/shell_start.h"
 #include "platform/posix/sound_player.h"
+#include "platform/posix/x11/x11_windows.h"
 
 extern char** environ;
 
@@ -31,6 +32,28 @@ bool PlayDesktopSound(const std::string& player, std::uint16_t type) {
   return posix::PlayWatched(player, arguments, desktop::DesktopProgramEnvironment(environ, {}),
                             RingDisplayBell);
 }
+
+// The box that shows, served on the first copy's socket while it waits:
+// another copy asks for its title and brings it forward.
+class ServedBox final : public desktop::BoxWaitWatch, private posix::BoxRequests {
+ public:
+  ServedBox(posix::BoxSocketServer& server, desktop::MessageBoxProcess& boxes,
+            const std::string& caption)
+      : server_(server), boxes_(boxes), caption_(caption) {}
+
+  int Descriptor() override { return server_.Descriptor(); }
+  void Ready() override { server_.ServeOne(*this); }
+
+ private:
+  std::vector<std::string> ShownTitles() override { return {caption_}; }
+  bool Present(const std::string& title, const std::string& token) override {
+    return desktop::SameWindowTitle(title, caption_) && boxes_.Present(token);
+  }
+
+  posix::BoxSocketServer& server_;
+  desktop::MessageBoxProcess& boxes_;
+  const std::string& caption_;
+};
 
 }  // namespace
 
@@ -71,7 +94,12 @@ std::uint16_t PosixPlatform::MessageBox(const char* text, const char* caption, s
   if (!BoxesReady()) return 0;
   const std::string captionText = posix::Cp932ToUtf8(caption != nullptr ? caption : "");
   const std::string bodyText = posix::Cp932ToUtf8(text != nullptr ? text : "");
-  switch (boxes_.Show(captionText, bodyText, type, dialogBackground_, dialogText_)) {
+  ServedBox served(boxServer_, boxes_, captionText);
+  const bool serving = ServesBoxes() && boxServer_.Listen(boxSocketPath_);
+  const desktop::MessageBoxProcess::Outcome outcome = boxes_.Show(
+      captionText, bodyText, type, dialogBackground_, dialogText_, serving ? &served : nullptr);
+  boxServer_.Close();
+  switch (outcome) {
     case desktop::MessageBoxProcess::Outcome::shown:
       return win::kIdOk;
     case desktop::MessageBoxProcess::Outcome::displayGone:

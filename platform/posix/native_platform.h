@@ -11,10 +11,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform_operations.h"
+#include "platform/posix/box_socket.h"
 #include "platform/posix/codeset.h"
 #include "platform/posix/desktop/box_process.h"
+#include "platform/posix/desktop/kwin_windows.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/wait_budget.h"
 #include "platform/posix/wayland/wayland_toplevels.h"
@@ -41,6 +44,15 @@ class PosixPlatform : public SystemPlatform {
   bool BoxesReady();
   // True when the environment variable `name` is set and not empty.
   static bool IsSet(const char* name);
+  // The first copy's boxes, asked for on its socket (box_search.cpp): a
+  // second copy in a Wayland session asks, once its other searches found
+  // nothing; the first copy serves while it shows a box there.
+  bool AsksFirstCopy() const;
+  bool ServesBoxes() const;
+  // The index of the first copy's box titled `utf8Title`, from 1; 0: none.
+  std::size_t FindBox(const std::string& utf8Title);
+  // Asks the first copy to present that box; true when it did.
+  bool PresentBox(std::size_t box);
 
   posix::Codeset codeset_ = posix::Codeset::OfLocale();
   std::optional<std::string> commandLine_;
@@ -56,7 +68,15 @@ class PosixPlatform : public SystemPlatform {
   desktop::X11Windows windows_{desktop::X11Connection::kAnswerMilliseconds, &searchBudget_};
   desktop::WaylandToplevels toplevels_{desktop::wayland::WaylandConnection::kAnswerMilliseconds,
                                        &searchBudget_};
+  // KDE's windows, where KWin lists none to clients.
+  desktop::KWinWindows kwin_{desktop::wayland::WaylandConnection::kAnswerMilliseconds,
+                             &searchBudget_};
   desktop::MessageBoxProcess boxes_;
+  std::string boxSocketPath_;  // beside the lock; empty when there is none
+  posix::BoxSocketServer boxServer_;
+  posix::BoxSocketClient boxClient_{posix::kBoxSocketAnswerMilliseconds, &searchBudget_};
+  // The first copy's box titles, asked once for the run.
+  std::optional<std::vector<std::string>> firstCopyBoxes_;
   Rgb dialogBackground_{192, 192, 192};
   Rgb dialogText_{0, 0, 0};
   bool broughtForward_ = false;  // the last BringWindowToTop's requests went out

@@ -305,33 +305,58 @@ class SwayTest(unittest.TestCase):
 @unittest.skipUnless(RUNNABLE and shutil.which("weston") and shutil.which("weston-terminal"),
                      "needs the program, an unprivileged user, weston and weston-terminal")
 class WestonTest(unittest.TestCase):
-    """Weston lists no toplevels: its windows are not found, as before."""
+    """Weston lists no toplevels: other programs' windows are not found, and
+    the first copy's box is found through its socket."""
+
+    def setUp(self):
+        self.desktop = Desktop("nvkeyctl-weston-")
+        self.desktop.start(["weston", "--backend=headless-backend.so", "--socket=wayland-1",
+                            "--idle-time=0"])
+        wait_for(lambda: wayland_socket(self.desktop.path("run")), "weston's socket")
+
+    def tearDown(self):
+        self.desktop.close()
+
+    def second_copy(self, **environment):
+        completed = subprocess.run([self.desktop.program], cwd=self.desktop.path("work"),
+                                   env=self.desktop.environment(WAYLAND_DISPLAY="wayland-1",
+                                                                **environment),
+                                   user=USER[0], group=USER[1], extra_groups=[],
+                                   stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=WAIT_SECONDS)
+        self.assertEqual(completed.returncode, 0)
+        return self.desktop.sandbox.events()
 
     def test_a_window_titled_with_the_caption_text_is_not_found(self):
-        desktop = Desktop("nvkeyctl-weston-")
-        try:
-            desktop.start(["weston", "--backend=headless-backend.so", "--socket=wayland-1",
-                           "--idle-time=0"])
-            wait_for(lambda: wayland_socket(desktop.path("run")), "weston's socket")
-            # Weston tells no client of its windows: the terminal's window is
-            # there once the shell inside it runs, which sets its title first.
-            ready = desktop.path("work", "ready")
-            shell = desktop.path("work", "shell.sh")
-            with open(shell, "w") as file:
-                file.write(f"#!/bin/sh\nprintf '\\033]0;{CAPTION_TEXT}\\007'\n"
-                           f"touch {ready}\nexec sleep 600\n")
-            os.chmod(shell, 0o755)
-            desktop.start(["weston-terminal", "--shell=" + shell], WAYLAND_DISPLAY="wayland-1")
-            wait_for(lambda: os.path.exists(ready), "the terminal's window")
-            completed = subprocess.run([desktop.program], cwd=desktop.path("work"),
-                                       env=desktop.environment(WAYLAND_DISPLAY="wayland-1"),
-                                       user=USER[0], group=USER[1], extra_groups=[],
-                                       stdin=subprocess.DEVNULL, capture_output=True,
-                                       timeout=WAIT_SECONDS)
-            self.assertEqual(completed.returncode, 0)
-            self.assertEqual(desktop.sandbox.events(), box(MESSAGE_1024) + EXIT)
-        finally:
-            desktop.close()
+        # Weston tells no client of its windows: the terminal's window is
+        # there once the shell inside it runs, which sets its title first.
+        ready = self.desktop.path("work", "ready")
+        shell = self.desktop.path("work", "shell.sh")
+        with open(shell, "w") as file:
+            file.write(f"#!/bin/sh\nprintf '\\033]0;{CAPTION_TEXT}\\007'\n"
+                       f"touch {ready}\nexec sleep 600\n")
+        os.chmod(shell, 0o755)
+        self.desktop.start(["weston-terminal", "--shell=" + shell], WAYLAND_DISPLAY="wayland-1")
+        wait_for(lambda: os.path.exists(ready), "the terminal's window")
+        self.assertEqual(self.second_copy(), box(MESSAGE_1024) + EXIT)
+
+    def test_a_first_copys_box_is_found_through_its_socket(self):
+        first_transcript = self.desktop.path("work", "first.jsonl")
+        first = self.desktop.start([self.desktop.program], WAYLAND_DISPLAY="wayland-1",
+                                   NVKEYCTL_BOXES="gui", NVKEYCTL_TRANSCRIPT=first_transcript,
+                                   XDG_DATA_DIRS="/usr/local/share:/usr/share")
+        wait_for(lambda: any(event["event"] == "box" for event in read_events(first_transcript)),
+                 "the first copy's box")
+        wait_for(lambda: [name for name in os.listdir(self.desktop.path("run"))
+                          if name.endswith(".box")], "the first copy's socket")
+        self.assertEqual(os.stat(self.desktop.path("run")).st_mode & 0o777, 0o700)
+        for token in ({}, {"XDG_ACTIVATION_TOKEN": "not-a-token-weston-gave"}):
+            with self.subTest(token=token):
+                self.desktop.sandbox.clear_transcript()
+                self.assertEqual(self.second_copy(**token), [
+                    {"event": "beep", "type": 48},
+                    {"event": "activate", "title": TITLE}] + EXIT)
+                self.assertIsNone(first.poll(), "the first copy is disturbed")
 
 
 if __name__ == "__main__":

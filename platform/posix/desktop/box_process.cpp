@@ -48,6 +48,10 @@ constexpr char kFailed = 'F';
 // The requests.
 constexpr char kBox = 'B';
 constexpr char kBeep = 'A';
+// Bring the box that shows forward: the token where a box's caption goes.
+// No answer.
+constexpr char kPresentBox = 'P';
+constexpr std::size_t kHeaderBytes = 17;
 
 bool SendAll(int socket, const void* data, std::size_t size) {
   const char* bytes = static_cast<const char*>(data);
@@ -130,6 +134,17 @@ bool ReceiveText(int socket, std::uint32_t size, std::string* text) {
   return size == 0 || ReceiveAll(socket, text->data(), size);
 }
 
+// A request to bring the shown box forward, read in the helper while the
+// box shows; false when the run's end of the socket is gone or sent
+// something else.
+bool ReceivePresentRequest(int socket, std::string* token) {
+  unsigned char header[kHeaderBytes];
+  std::string unused;
+  return ReceiveAll(socket, header, sizeof header) && header[0] == kPresentBox &&
+         ReceiveText(socket, GetNumber(header + 9), token) &&
+         ReceiveText(socket, GetNumber(header + 13), &unused);
+}
+
 }  // namespace
 
 int HelperSocketNamed(const char* value) {
@@ -152,9 +167,19 @@ void ServeMessageBoxes(int socket) {
   if (!SendAll(socket, &answer, 1) || !ready) _exit(0);
   while (true) {
     // kind, type (2), background (3), text colour (3), caption and text sizes (4 each)
-    unsigned char header[17];
+    unsigned char header[kHeaderBytes];
     if (!ReceiveAll(socket, header, sizeof header)) _exit(0);
     char done = kDone;
+    if (header[0] == kPresentBox) {
+      // It came after its box was closed: nothing to bring forward.
+      std::string token;
+      std::string unused;
+      if (!ReceiveText(socket, GetNumber(header + 9), &token) ||
+          !ReceiveText(socket, GetNumber(header + 13), &unused)) {
+        _exit(0);
+      }
+      continue;
+    }
     if (header[0] == kBox) {
       const auto type = static_cast<std::uint16_t>(header[1] | header[2] << 8);
       const Rgb background{header[3], header[4], header[5]};
@@ -165,7 +190,8 @@ void ServeMessageBoxes(int socket) {
           !ReceiveText(socket, GetNumber(header + 13), &text)) {
         _exit(0);
       }
-      if (!boxes.Show(caption, text, type, background, foreground)) done = kFailed;
+      const PresentRequests requests{socket, ReceivePresentRequest};
+      if (!boxes.Show(caption, text, type, background, foreground, &requests)) done = kFailed;
     } else if (header[0] == kBeep) {
       if (!boxes.Beep()) done = kFailed;
     }
@@ -239,28 +265,47 @@ bool MessageBoxProcess::Ready(const std::string& program, bool preferX11, bool a
   return ready_;
 }
 
-char MessageBoxProcess::Ask(const std::string& request, int answerMilliseconds) {
+char MessageBoxProcess::Ask(const std::string& request, int answerMilliseconds,
+                            BoxWaitWatch* watch) {
   char answer = 0;
   if (SendAll(socket_, request.data(), request.size()) &&
-      (answerMilliseconds < 0 ? ReceiveAll(socket_, &answer, 1)
+      (answerMilliseconds < 0 ? ReceiveServing(&answer, watch)
                               : ReceiveByteWithin(socket_, &answer, answerMilliseconds))) {
     return answer;
   }
   // The helper has ended with its display, or its display stopped
   // answering: the display is gone for the run.
-  close(socket_);
+  LoseHelper();
+  return 0;
+}
+
+bool MessageBoxProcess::ReceiveServing(char* answer, BoxWaitWatch* watch) {
+  if (watch == nullptr) return ReceiveAll(socket_, answer, 1);
+  while (socket_ >= 0) {
+    pollfd descriptors[2] = {{socket_, POLLIN, 0}, {watch->Descriptor(), POLLIN, 0}};
+    const int ready = poll(descriptors, descriptors[1].fd >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    if (descriptors[0].revents != 0) return ReceiveAll(socket_, answer, 1);
+    if (descriptors[1].revents != 0) watch->Ready();
+  }
+  return false;
+}
+
+void MessageBoxProcess::LoseHelper() {
+  if (socket_ >= 0) close(socket_);
   socket_ = -1;
   ready_ = false;
   gone_ = true;
   runningHelper = 0;
   kill(helper_, SIGKILL);
   waitpid(helper_, nullptr, 0);
-  return 0;
 }
 
 MessageBoxProcess::Outcome MessageBoxProcess::Show(const std::string& caption,
                                                    const std::string& text, std::uint16_t type,
-                                                   Rgb background, Rgb foreground) {
+                                                   Rgb background, Rgb foreground,
+                                                   BoxWaitWatch* watch) {
   if (!ready_) return gone_ ? Outcome::displayGone : Outcome::notShown;
   std::string request;
   request += kBox;
@@ -275,7 +320,7 @@ MessageBoxProcess::Outcome MessageBoxProcess::Show(const std::string& caption,
   PutNumber(request, static_cast<std::uint32_t>(text.size()));
   request += caption;
   request += text;
-  switch (Ask(request, -1)) {  // a box waits for its user
+  switch (Ask(request, -1, watch)) {  // a box waits for its user
     case kDone:
       return Outcome::shown;
     case 0:
@@ -285,9 +330,20 @@ MessageBoxProcess::Outcome MessageBoxProcess::Show(const std::string& caption,
   }
 }
 
+bool MessageBoxProcess::Present(const std::string& token) {
+  if (!ready_) return false;
+  std::string request(9, '\0');
+  request[0] = kPresentBox;
+  PutNumber(request, static_cast<std::uint32_t>(token.size()));
+  PutNumber(request, 0);
+  request += token;
+  // The answer that follows is the box's own, when it is closed.
+  return SendAll(socket_, request.data(), request.size());
+}
+
 bool MessageBoxProcess::Beep() {
   if (!ready_) return false;
-  std::string request(17, '\0');
+  std::string request(kHeaderBytes, '\0');
   request[0] = kBeep;
   return Ask(request, kAnswerMilliseconds) == kDone;
 }

@@ -37,6 +37,17 @@ inline int MessageBoxHelperSocket() {
 // signal handler.
 void EndMessageBoxHelperNow() noexcept;
 
+// What a box waits on beside its user: a descriptor, served when it is
+// readable, while the box shows.
+class BoxWaitWatch {
+ public:
+  virtual int Descriptor() = 0;
+  virtual void Ready() = 0;
+
+ protected:
+  ~BoxWaitWatch() = default;
+};
+
 class MessageBoxProcess {
  public:
   enum class Outcome { shown, notShown, displayGone };
@@ -54,9 +65,15 @@ class MessageBoxProcess {
   // the X display (it does not answer).
   bool Ready(const std::string& program, bool preferX11, bool avoidX11);
 
-  // Shows the box (UTF-8 texts) and waits until it is closed.
+  // Shows the box (UTF-8 texts) and waits until it is closed, serving
+  // `watch` meanwhile when one is given.
   Outcome Show(const std::string& caption, const std::string& text, std::uint16_t type,
-               Rgb background, Rgb foreground);
+               Rgb background, Rgb foreground, BoxWaitWatch* watch = nullptr);
+
+  // Asks the box that shows now to come forward, presented with the
+  // activation token `token` (empty: none); false when the helper could not
+  // be told. Called from a watch of Show.
+  bool Present(const std::string& token);
 
   // The display's bell through the toolkit; false when not ready. A helper
   // that does not answer in 2 s counts as a display gone.
@@ -69,7 +86,11 @@ class MessageBoxProcess {
   // Sends `request` and waits for the one-byte answer, `answerMilliseconds`
   // at most (-1: as long as it takes); 0 when the helper has ended or did
   // not answer in time (it is then ended).
-  char Ask(const std::string& request, int answerMilliseconds);
+  char Ask(const std::string& request, int answerMilliseconds, BoxWaitWatch* watch = nullptr);
+  // Waits for the helper's answer as long as it takes, serving `watch`.
+  bool ReceiveServing(char* answer, BoxWaitWatch* watch);
+  // The helper has ended or stopped answering: the display is gone.
+  void LoseHelper();
   // Closes the socket, which ends the helper.
   void EndHelper();
 

@@ -4,6 +4,7 @@
 // through the GTK library's own dependencies.
 #pragma once
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include "platform/posix/desktop/dynamic_library.h"

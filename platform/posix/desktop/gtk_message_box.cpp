@@ -123,6 +123,57 @@ void KeepItsSize(GtkWidget* dialog) {
   }
 }
 
+// Brings the box forward on a request of another copy. On Wayland the
+// compositor lets a window come forward with an activation token it gave
+// out (the one the asking copy was started with); without one, presenting
+// asks for the user's attention as far as the compositor allows.
+void PresentBox(GtkWidget* dialog, const std::string& token) {
+  using DisplayType = GType (*)();
+  using SetStartupId = void (*)(GdkDisplay*, const gchar*);
+  struct WaylandFunctions {
+    DisplayType displayType = nullptr;
+    SetStartupId setStartupId = nullptr;
+  };
+  // Found only where GDK has its Wayland back end.
+  static const WaylandFunctions wayland = [] {
+    WaylandFunctions functions;
+    if (void* gdk = OpenLibrary("libgdk-3.so.0")) {
+      ResolveFunction(gdk, "gdk_wayland_display_get_type", functions.displayType);
+      ResolveFunction(gdk, "gdk_wayland_display_set_startup_notification_id",
+                      functions.setStartupId);
+    }
+    return functions;
+  }();
+  const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
+  GdkDisplay* display = gtk->gdk_display_get_default();
+  if (!token.empty() && display != nullptr && wayland.displayType != nullptr &&
+      wayland.setStartupId != nullptr &&
+      gtk->g_type_check_instance_is_a(As<GTypeInstance>(display), wayland.displayType()) != 0) {
+    wayland.setStartupId(display, token.c_str());
+  }
+  gtk->gtk_window_present(As<GtkWindow>(dialog));
+  if (display != nullptr) gtk->gdk_display_flush(display);
+}
+
+struct PresentWatch {
+  const PresentRequests* requests;
+  GtkWidget* dialog;
+  guint source;
+};
+
+gboolean OnPresentRequest(gint descriptor, GIOCondition, gpointer data) {
+  auto* watch = static_cast<PresentWatch*>(data);
+  std::string token;
+  if (!watch->requests->receive(descriptor, &token)) {
+    // The run that asked for the box is gone: the box goes too.
+    watch->source = 0;
+    LoadOnce<GtkLibrary>()->gtk_dialog_response(As<GtkDialog>(watch->dialog), GTK_RESPONSE_NONE);
+    return G_SOURCE_REMOVE;
+  }
+  PresentBox(watch->dialog, token);
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 const char* BoxIconName(std::uint16_t type) {
@@ -271,7 +322,7 @@ GtkWidget* GtkMessageBoxes::IconImage(std::uint16_t type, int scale) {
 }
 
 bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, std::uint16_t type,
-                           Rgb background, Rgb foreground) {
+                           Rgb background, Rgb foreground, const PresentRequests* requests) {
   if (!ready_) return false;
   const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
   ApplyColours(background, foreground);
@@ -318,9 +369,16 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, 
   gtk->g_signal_connect_data(dialog, "map-event", G_CALLBACK(TakeFocusWithoutWindowManager),
                              nullptr, nullptr, static_cast<GConnectFlags>(0));
   gtk->gtk_widget_show_all(dialog);
+  PresentWatch watch{requests, dialog, 0};
+  if (requests != nullptr) {
+    watch.source = gtk->g_unix_fd_add(requests->descriptor,
+                                      static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                      OnPresentRequest, &watch);
+  }
   // However the box is closed (OK, Enter, Escape, the window's close
   // button), the answer is OK, the only button.
   gtk->gtk_dialog_run(As<GtkDialog>(dialog));
+  if (watch.source != 0) gtk->g_source_remove(watch.source);
   gtk->gtk_widget_destroy(dialog);
   DrainEvents();
   return true;

@@ -20,6 +20,14 @@ const char* BoxIconName(std::uint16_t type);
 // The style sheet that gives a box its colours.
 std::string BoxStyleSheet(Rgb background, Rgb text);
 
+// What a shown box listens to beside its user: requests to come forward,
+// which arrive on `descriptor`. `receive` reads one, with the activation
+// token to present the box with (empty: none); false when the asker is gone.
+struct PresentRequests {
+  int descriptor;
+  bool (*receive)(int descriptor, std::string* token);
+};
+
 class GtkMessageBoxes {
  public:
   // Loads and initialises GTK at the first call; false when there is no
@@ -27,10 +35,11 @@ class GtkMessageBoxes {
   // a Wayland one is offered too, so that the window search sees the boxes.
   bool Ready(bool preferX11);
 
-  // Shows the box (UTF-8 texts) and waits until it is closed. False when it
-  // could not be shown.
+  // Shows the box (UTF-8 texts) and waits until it is closed, bringing it
+  // forward on each of `requests` (when given). False when it could not be
+  // shown.
   bool Show(const std::string& caption, const std::string& text, std::uint16_t type, Rgb background,
-            Rgb foreground);
+            Rgb foreground, const PresentRequests* requests = nullptr);
 
   // The display's bell through the toolkit; false when not ready.
   bool Beep();

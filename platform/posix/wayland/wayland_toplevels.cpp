@@ -16,6 +16,10 @@ constexpr std::string_view kSeatInterface = "wl_seat";
 // The manager's version whose events this client reads (3 adds `parent`).
 constexpr std::uint32_t kManagerVersion = 3;
 constexpr std::uint32_t kSeatVersion = 1;
+// Interfaces of KDE Plasma's that only KWin offers every client (other
+// compositors offer some of KWin's own, org_kde_kwin_*, too).
+constexpr std::string_view kPlasmaInterfaces[] = {"org_kde_plasma_virtual_desktop_management",
+                                                  "kde_output_device_v2", "org_kde_plasma_shell"};
 
 // The messages this client uses, numbered in the order the protocols'
 // descriptions give them.
@@ -129,6 +133,7 @@ bool WaylandToplevels::RegistryEvent(const Message& event) {
   // used; a global of version 0 cannot be, and is passed over like those
   // of other interfaces.
   if (name == 0 || version == 0) return true;
+  for (const std::string_view plasma : kPlasmaInterfaces) plasma_ = plasma_ || interface == plasma;
   if (interface == kManagerInterface && managerName_ == 0) {
     managerName_ = name;
     managerVersion_ = version;

@@ -43,6 +43,12 @@ class WaylandToplevels : private wayland::EventSink {
   // The connection is made at the first call of any operation, and kept for
   // the run.
   bool Available() { return Open() && ListAtHand(); }
+  // True when $WAYLAND_DISPLAY names a compositor that offers KDE Plasma's
+  // own interfaces, as KWin does, whether or not it lists its toplevels.
+  bool OffersPlasmaInterfaces() {
+    Open();
+    return plasma_;
+  }
 
   // The first listed toplevel titled `utf8Title` (compared as X window
   // titles are) other than `other`, or 0.
@@ -111,6 +117,7 @@ class WaylandToplevels : private wayland::EventSink {
   std::uint32_t seat_ = 0;
   std::uint32_t seatName_ = 0;
   bool managerFinished_ = false;
+  bool plasma_ = false;
   std::vector<Toplevel> toplevels_;
   // The open handles' places in toplevels_, by object id.
   std::unordered_map<std::uint32_t, std::size_t> handles_;
