@@ -543,12 +543,14 @@ TEST(AutomationServices, AFailureBeforeTheAutomationLayerIsReportedAsMemoryExhau
     win32::ReportEarlyFailure("\x83\x81\x83\x82\x83\x8A\n\x8F\x49\x97\xB9");
   }
   SetEnvironmentVariableW(L"NVKEYCTL_TRANSCRIPT", nullptr);
+  // Each line names the run.
+  const std::string pid = ",\"pid\":" + std::to_string(GetCurrentProcessId()) + "}\n";
   EXPECT_EQ(test_files::ReadBytes(path).value_or(""),
-            "{\"event\":\"beep\",\"type\":4112}\n"
-            "{\"event\":\"box\",\"type\":4112,\"caption\":\"NORVELLA \xE3\x82\xBB\xE3\x83\x83"
-            "\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97\",\"text\":\""
-            "\xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA\\n\xE7\xB5\x82\xE4\xBA\x86\"}\n"
-            "{\"event\":\"exit\",\"code\":0}\n");
+            "{\"event\":\"beep\",\"type\":4112" + pid +
+                "{\"event\":\"box\",\"type\":4112,\"caption\":\"NORVELLA \xE3\x82\xBB\xE3\x83\x83"
+                "\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97\",\"text\":\""
+                "\xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA\\n\xE7\xB5\x82\xE4\xBA\x86\"" +
+                pid + "{\"event\":\"exit\",\"code\":0" + pid);
 }
 
 TEST(AutomationServices, EnvironmentInUtf8) {

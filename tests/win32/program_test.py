@@ -31,6 +31,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
 from scenario_table import comparable, is_recorder, names, scenario_for
 from scenarios import launch, refused
+from transcript_lines import read_line
 
 WINE_RUN = os.environ.get("NVKEYCTL_WINE_RUN", "")
 PREFIX = os.environ.get("NVKEYCTL_WINE_PREFIX", "")
@@ -163,10 +164,12 @@ def windows_processes():
     return "".join(line + "\n" for line in listing.splitlines() if ".exe" in line)
 
 
-def read_transcript(path):
+def read_transcript(path, pid=None):
+    """The transcript's events, each line's "pid" checked (against `pid`,
+    the Windows process id, when given) and left out."""
     try:
         with open(path, encoding="utf-8") as transcript:
-            return [json.loads(line) for line in transcript]
+            return [read_line(line, pid) for line in transcript]
     except FileNotFoundError:
         return []
 
@@ -240,6 +243,23 @@ class Unattended(unittest.TestCase):
         self.rig.finish(first)
         self.assertEqual(read_transcript(first_transcript), box(48, TEXT_1024) + EXIT)
 
+
+    def test_mistakes_in_the_automation_variables_are_said_on_standard_error(self):
+        exe = self.rig.install()
+        missing = windows_path(os.path.join(self.rig.root, "no", "such", "x.jsonl"))
+        process, _ = self.rig.start('"%s"' % exe, boxes="non",
+                                    environment={"NVKEYCTL_TRANSCRIPT": missing})
+        _, err = process.communicate(timeout=RUN_TIMEOUT)
+        self.assertEqual(process.returncode, 0)
+        said = err.decode("utf-8", errors="replace")
+        # Wine adds lines of its own; the program's are there, each once,
+        # and the box is the terminal's, never a window that waits.
+        self.assertEqual(said.count("nvkeyctl: NVKEYCTL_BOXES=non is none of gui, tty, none, "
+                                    "file:PATH, auto; boxes are shown as in tty\n"), 1, said)
+        self.assertEqual(said.count("nvkeyctl: NVKEYCTL_TRANSCRIPT=%s: cannot be opened or "
+                                    "written; the lines of this run that it cannot take are "
+                                    "lost\n" % missing), 1, said)
+        self.assertIn(TEXT_1024, said)
 
     def test_names_the_shell_cannot_hold_are_refused_as_missing(self):
         exe = self.rig.install()
