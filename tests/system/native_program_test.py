@@ -1267,6 +1267,19 @@ def ended(pid):
         return True
 
 
+def documented_keys():
+    """The keys of each event, in order, as docs/automation.md lists them."""
+    doc = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                       "automation.md")
+    with open(doc, encoding="utf-8") as text:
+        rows = text.read().split("### Events", 1)[1].split("\n\n", 2)[1].splitlines()[2:]
+    keys = {}
+    for row in rows:
+        event, listed = row.split("|")[1:3]
+        keys[event.strip().replace("`", "")] = [k.strip(" `") for k in listed.split(",")]
+    return keys
+
+
 BOXES_MISTAKE = ("nvkeyctl: NVKEYCTL_BOXES={} is none of gui, tty, none, file:PATH, auto;"
                  " boxes are shown as in tty\n")
 TRANSCRIPT_FAILURE = ("nvkeyctl: NVKEYCTL_TRANSCRIPT={}: cannot be opened or written;"
@@ -1274,9 +1287,10 @@ TRANSCRIPT_FAILURE = ("nvkeyctl: NVKEYCTL_TRANSCRIPT={}: cannot be opened or wri
 
 
 @unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")
-class AutomationMistakesTest(unittest.TestCase):
-    """Runs that share a transcript are told apart, and a mistake in the
-    automation variables is said on standard error without changing the run."""
+class AutomationTest(unittest.TestCase):
+    """What docs/automation.md says of the transcript holds; runs that share
+    a transcript are told apart, and a mistake in the automation variables is
+    said on standard error without changing the run."""
 
     def setUp(self):
         self.box = Sandbox()
@@ -1289,6 +1303,34 @@ class AutomationMistakesTest(unittest.TestCase):
                                 env=self.box.environment(boxes=boxes, **environment),
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
+
+    def test_the_transcripts_keys_are_those_the_docs_list_in_order(self):
+        documented = documented_keys()
+        script = self.box.recorder("install", "run.sh")
+        completed = self.box.run(["/z", "/i" + quoted(dos(script) + " /S")])
+        self.assertEqual(completed.returncode, 0)
+        first_run = len(self.box.events())
+        # A second run ended by a signal while its box waits.
+        run = self.start(boxes="file:" + self.box.path("ok"))
+        try:
+            wait_for(lambda: len(self.box.events()) == first_run + 2, "the second run's box")
+            run.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+            run.stderr.close()
+        with open(self.box.transcript, "rb") as transcript:
+            lines = [json.loads(line, object_pairs_hook=list) for line in transcript]
+        seen = set()
+        for pairs in lines:
+            # A fault-injection build's count, which the docs name apart.
+            keys = [key for key, _ in pairs if key != "allocations"]
+            event = "exit (by a signal)" if "signal" in keys else dict(pairs)["event"]
+            seen.add(event)
+            self.assertEqual(keys, documented[event], event)
+        self.assertEqual(seen, set(documented) - {"activate"})
 
     def test_runs_sharing_a_transcript_are_told_apart_by_their_pid(self):
         runs = [self.start(), self.start(["/z", "/uNONE.INI"])]

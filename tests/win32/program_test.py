@@ -261,6 +261,37 @@ class Unattended(unittest.TestCase):
                                     "lost\n" % missing), 1, said)
         self.assertIn(TEXT_1024, said)
 
+    def test_the_documented_ways_through_wine_hand_over_the_line_as_written(self):
+        # The READMEs' lines, each run as a user runs it, with `wine` the
+        # tests' Wine and prefix; the installer is not there (2 or 3), but
+        # the launch line shows what the program read.
+        forms = {
+            "a batch file": "printf '%s\\r\\n' 'nvkeyctl.exe /uUSER.INI "
+                            "/i\"D:\\\\INSTALL\\\\SETUP.EXE /S\"' > run.bat && wine cmd /c run.bat",
+            "one line": "Q='\"' wine cmd /c 'nvkeyctl.exe /uUSER.INI "
+                        "/i%Q%D:\\\\INSTALL\\\\SETUP.EXE /S%Q%'",
+        }
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        for readme in ("README.md", os.path.join("docs", "README-windows.txt.in")):
+            with open(os.path.join(source, readme), encoding="utf-8") as text:
+                lines = [line.strip() for line in text]
+            for form, line in forms.items():
+                self.assertTrue(line in lines, "%s lacks the line of %s" % (readme, form))
+        self.rig.install()
+        for form, line in forms.items():
+            with self.subTest(form):
+                transcript = os.path.join(self.rig.root, "wine-%d.jsonl" % len(form))
+                env = dict(os.environ, NVKEYCTL_BOXES="none",
+                           NVKEYCTL_TRANSCRIPT=windows_path(transcript))
+                script = 'wine() { "$WINE_RUN" "$PREFIX" "$@"; }\n' + line + "\n"
+                completed = subprocess.run(
+                    ["sh", "-c", script], cwd=self.rig.folder, timeout=RUN_TIMEOUT,
+                    env=dict(env, WINE_RUN=WINE_RUN, PREFIX=PREFIX), capture_output=True)
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                launches = [e for e in read_transcript(transcript) if e["event"] == "launch"]
+                self.assertEqual([(e["file"], e["parameters"], e["directory"]) for e in launches],
+                                 [("D:\\INSTALL\\SETUP.EXE", "/S", "D:\\INSTALL")])
+
     def test_names_the_shell_cannot_hold_are_refused_as_missing(self):
         exe = self.rig.install()
         folder = windows_path(self.rig.folder)
