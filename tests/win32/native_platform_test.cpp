@@ -336,7 +336,7 @@ TEST_F(TopLevelWindows, LastActivePopupIsTheOwnedWindowLastActive) {
   EXPECT_EQ(platform_.GetLastActivePopup(Handle(owner)), Handle(popup));
 }
 
-TEST_F(TopLevelWindows, BroughtToTopAboveTheOthers) {
+TEST_F(TopLevelWindows, BroughtToTopAboveTheOthersAndActive) {
   HWND lower = Create(L"nvkeyctl lower " + UniqueSuffix());
   HWND upper = Create(L"nvkeyctl upper " + UniqueSuffix());
   ASSERT_NE(lower, nullptr);
@@ -344,6 +344,8 @@ TEST_F(TopLevelWindows, BroughtToTopAboveTheOthers) {
   ShowWindow(lower, SW_SHOWNOACTIVATE);
   ShowWindow(upper, SW_SHOW);
   platform_.BringWindowToTop(Handle(lower));
+  // And it is the active window that has the foreground.
+  EXPECT_EQ(GetForegroundWindow(), lower);
   // Walking the top-level windows from the top, `lower` now comes first.
   HWND first = nullptr;
   for (HWND window = GetTopWindow(nullptr); window != nullptr && first == nullptr;

@@ -456,6 +456,30 @@ class OnDisplay(unittest.TestCase):
         self.rig.finish(first)
         self.assertEqual(read_transcript(first_transcript), box(48, TEXT_1024) + EXIT)
 
+    def test_second_copy_takes_the_foreground_from_another_programs_window(self):
+        exe = self.rig.install()
+        first, first_transcript = self.rig.start('"%s"' % exe, boxes="gui")
+        self.addCleanup(self.close_box, first)
+        self.press_ok(describe_only=True)
+        # Another program's window takes the foreground from the box.
+        other = subprocess.Popen([WINE_RUN, PREFIX, "notepad"], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(self.end_process, other)
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while self.press_ok(describe_only=True)["foreground"]:
+            self.assertLess(time.monotonic(), deadline, "the other window never took the focus")
+            time.sleep(POLL)
+        self.assertEqual(self.rig.run('"%s" /z' % exe),
+                         [{"event": "beep", "type": 48},
+                          {"event": "activate", "title": TITLE}] + EXIT)
+        self.assertTrue(self.press_ok(foreground=True)["foreground"])
+        self.rig.finish(first)
+
+    def end_process(self, process):
+        if process.poll() is None:
+            process.kill()
+            process.wait(timeout=RUN_TIMEOUT)
+
 
 if __name__ == "__main__":
     missing = [name for name, value in (("NVKEYCTL_WINE_RUN", WINE_RUN),
