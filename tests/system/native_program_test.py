@@ -940,24 +940,30 @@ class DisplayTest(XServerTest):
 
     @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to press Return")
     def test_a_box_takes_the_keyboard_where_no_window_manager_runs(self):
-        transcript = self.box.path("first.jsonl")
-        first = self.start_with_box(transcript)
-        try:
-            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
-            # The pointer stays away from the box, which is in the middle of
-            # the screen: Return goes where the focus is, and nowhere else.
-            subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"],
-                           env=dict(os.environ, DISPLAY=self.display_name),
-                           capture_output=True, timeout=WAIT_SECONDS)
-            wait_for(lambda: self.x.focus() == dialog, "the dialog to take the focus")
-            press_until_it_ends(["key", "Return"], self.display_name, first,
-                                "the dialog to close on Return")
-            self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
-        finally:
-            if first.poll() is None:
-                first.kill()
-                first.wait()
-        self.assertEqual(read_events(transcript), box(MESSAGE_1024) + EXIT)
+        # OK has the focus from the start, as in Windows' message box: Space
+        # presses it as Return and Escape do.
+        for key in ("Return", "space", "Escape"):
+            with self.subTest(key=key):
+                transcript = self.box.path(f"first-{key}.jsonl")
+                first = self.start_with_box(transcript)
+                try:
+                    dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
+                    # The pointer stays away from the box, which is in the
+                    # middle of the screen: the key goes where the focus is,
+                    # and nowhere else.
+                    subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"],
+                                   env=dict(os.environ, DISPLAY=self.display_name),
+                                   capture_output=True, timeout=WAIT_SECONDS)
+                    wait_for(lambda: self.x.focus() == dialog, "the dialog to take the focus")
+                    press_until_it_ends(["key", key], self.display_name, first,
+                                        f"the dialog to close on {key}")
+                    self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
+                finally:
+                    if first.poll() is None:
+                        first.kill()
+                        first.wait()
+                self.assertEqual(read_events(transcript), box(MESSAGE_1024) + EXIT)
+                wait_for(lambda: self.x.find_mapped(TITLE) is None, "the dialog to go")
 
     def test_the_guard_finds_the_first_copys_dialog_and_brings_it_forward(self):
         first_transcript = self.box.path("first.jsonl")
