@@ -3,17 +3,23 @@
 #   (the program, its manual page, and README, licence and change log in the
 #   documentation folder);
 # - Windows: nvkeyctl-VERSION-win64.zip, or -win32.zip for the 32-bit build
-#   (the program, README.txt, LICENSE.txt and CHANGELOG.txt).
+#   (the program, README.txt, AUTOMATION.txt, NEWS.txt, LICENSE.txt and
+#   CHANGELOG.txt).
 
 include(GNUInstallDirs)
 if(WIN32)
   # The zip's texts with CRLF line ends, whatever the checkout has: Notepad
   # of Windows 7 shows a text of LF line ends as one line. The README is
-  # the Windows one, UTF-8 with a byte order mark, by which Notepad knows it.
+  # the Windows one.
   function(nvkeyctl_windows_text source name)
     file(READ ${source} text)
     if(name STREQUAL "README.txt")
       string(CONFIGURE "${text}" text @ONLY)
+    endif()
+    # Texts beyond ASCII are UTF-8 with a byte order mark, by which Notepad
+    # knows them.
+    string(REGEX MATCH "[^\t\n\r -~]" beyond_ascii "${text}")
+    if(beyond_ascii)
       string(ASCII 239 187 191 byte_order_mark)
       string(PREPEND text "${byte_order_mark}")
     endif()
@@ -28,10 +34,13 @@ if(WIN32)
   nvkeyctl_windows_text(${PROJECT_SOURCE_DIR}/docs/README-windows.txt.in README.txt)
   nvkeyctl_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
   nvkeyctl_windows_text(${PROJECT_SOURCE_DIR}/CHANGELOG.md CHANGELOG.txt)
+  nvkeyctl_windows_text(${PROJECT_SOURCE_DIR}/docs/automation.md AUTOMATION.txt)
+  nvkeyctl_windows_text(${PROJECT_SOURCE_DIR}/NEWS.md NEWS.txt)
 else()
   # The licence under Debian's name for it, the package's copyright file;
   # the .deb adds a change log in Debian's form (cmake/package_files.cmake).
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+                ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/docs/automation.md
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
           RENAME copyright)

@@ -6,6 +6,7 @@
 
 #include "memory/allocation.h"
 #include "platform/terminal_text.h"
+#include "platform/transcript_failure.h"
 
 namespace {
 constexpr int kBoxFilePollMilliseconds = 50;
@@ -13,8 +14,9 @@ constexpr int kBoxFilePollMilliseconds = 50;
 // conversions they go through.
 constexpr std::size_t kReserveBytes = 32 * 1024;
 constexpr std::uint16_t kSystemModal = 0x1000;
-// The launch line's last key, its number and the object's end.
-constexpr std::size_t kResultRoom = 32;
+// The launch line's result and the pid after it, their numbers and the
+// object's end.
+constexpr std::size_t kResultRoom = 64;
 
 const char* IconWords(std::uint16_t type) {
   switch (type & 0xF0) {
@@ -36,6 +38,12 @@ AutomatedPlatform::AutomatedPlatform(SystemPlatform& system)
     : ForwardingPlatform(system), system_(system), reserve_(new char[kReserveBytes]) {
   transcript_ = system_.Environment("NVKEYCTL_TRANSCRIPT");
   if (transcript_ && transcript_->empty()) transcript_.reset();
+  if (transcript_) {
+    processId_ = system_.ProcessId();
+    transcriptFailure_ =
+        kTranscriptFailureStart + TerminalText(*transcript_) + kTranscriptFailureEnd;
+  }
+  ChooseMode(system_.Environment("NVKEYCTL_BOXES").value_or(""));
 #ifdef NVKEYCTL_FAULT_INJECTION
   if (auto failAt = system_.Environment("NVKEYCTL_FAIL_ALLOC_AT")) {
     allocation::FailAt(static_cast<std::uint32_t>(std::strtoul(failAt->c_str(), nullptr, 10)));
@@ -43,9 +51,8 @@ AutomatedPlatform::AutomatedPlatform(SystemPlatform& system)
 #endif
 }
 
-AutomatedPlatform::BoxMode AutomatedPlatform::Mode() {
-  if (mode_ != BoxMode::unresolved) return mode_;
-  const std::string wanted = system_.Environment("NVKEYCTL_BOXES").value_or("");
+void AutomatedPlatform::ChooseMode(const std::string& wanted) {
+  if (wanted.empty() || wanted == "auto" || wanted == "gui") return;
   if (wanted == "tty") {
     mode_ = BoxMode::tty;
   } else if (wanted == "none") {
@@ -54,8 +61,18 @@ AutomatedPlatform::BoxMode AutomatedPlatform::Mode() {
     mode_ = BoxMode::file;
     boxFile_ = wanted.substr(5);
   } else {
-    // `gui`, like `auto`, shows the terminal's boxes where no display can be
-    // used.
+    // A mistake must not turn an unattended run into one that waits for a
+    // click: the terminal's boxes wait only for a person at a terminal.
+    system_.WriteError("nvkeyctl: NVKEYCTL_BOXES=" + TerminalText(wanted) +
+                       " is none of gui, tty, none, file:PATH, auto; boxes are shown as in tty\n");
+    mode_ = BoxMode::tty;
+  }
+}
+
+AutomatedPlatform::BoxMode AutomatedPlatform::Mode() {
+  // `gui`, like `auto`, shows the terminal's boxes where no display can be
+  // used.
+  if (mode_ == BoxMode::unresolved) {
     mode_ = system_.DisplayAvailable() ? BoxMode::gui : BoxMode::tty;
   }
   return mode_;
@@ -64,7 +81,15 @@ AutomatedPlatform::BoxMode AutomatedPlatform::Mode() {
 // Callers make a line only when there is a transcript to write it to: making
 // one converts its texts, which a run without a transcript has no need of.
 void AutomatedPlatform::Transcribe(JsonLine& line) {
-  if (transcript_) system_.AppendLine(*transcript_, line.Close());
+  if (!transcript_) return;
+  line.Number("pid", processId_);
+  if (system_.AppendLine(*transcript_, line.Close()) || transcriptFailureSaid_) return;
+  transcriptFailureSaid_ = true;
+  try {
+    system_.WriteError(transcriptFailure_);
+  } catch (std::bad_alloc&) {
+    // Said only where it can be: a transcript never changes the run.
+  }
 }
 
 std::string AutomatedPlatform::Utf8(const char* cp932) {

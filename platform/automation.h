@@ -3,7 +3,10 @@
 // NVKEYCTL_BOXES chooses how boxes are shown (gui, tty, none, file:PATH,
 // auto) and NVKEYCTL_TRANSCRIPT names a file that gets one JSON line for
 // every event. Both change how boxes are shown and what is recorded, never
-// what the run decides. A transcript that cannot be written is ignored.
+// what the run decides. A value of NVKEYCTL_BOXES that is none of the forms
+// is said on standard error and boxes are then shown as in tty, which never
+// waits for a click; a transcript that cannot be opened or written is said
+// there once, and the run goes on.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,10 @@ class AutomatedPlatform : public ForwardingPlatform {
   BoxMode Mode();
 
  private:
+  // Reads NVKEYCTL_BOXES; `auto`, `gui` and an unset or empty value are
+  // resolved later.
+  void ChooseMode(const std::string& wanted);
+  // Adds the run's process id and writes the line.
   void Transcribe(JsonLine& line);
   // Shows a box in the mode of the run.
   std::uint16_t Show(const char* text, const char* caption, std::uint16_t type);
@@ -52,6 +59,10 @@ class AutomatedPlatform : public ForwardingPlatform {
   BoxMode mode_ = BoxMode::unresolved;
   std::string boxFile_;
   std::optional<std::string> transcript_;
+  std::uint32_t processId_ = 0;
+  // Made beforehand: a line may fail when no memory may be asked for.
+  std::string transcriptFailure_;
+  bool transcriptFailureSaid_ = false;
   WindowHandle foundWindow_ = 0;
   std::string foundTitle_;
   bool activationRecorded_ = false;

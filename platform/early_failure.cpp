@@ -69,10 +69,14 @@ class FixedLine {
 
 }  // namespace
 
-void MakeEarlyFailureLines(const char* fatalText, const char* title, Cp932Reader toUnicode,
-                           EarlyLineWriter write, void* context) noexcept {
+void MakeEarlyFailureLines(const char* fatalText, const char* title, std::uint32_t processId,
+                           Cp932Reader toUnicode, EarlyLineWriter write, void* context) noexcept {
+  char pid[32];
+  std::snprintf(pid, sizeof pid, ",\"pid\":%lu}", static_cast<unsigned long>(processId));
+
   FixedLine beep;
-  beep.Add("{\"event\":\"beep\",\"type\":4112}");
+  beep.Add("{\"event\":\"beep\",\"type\":4112");
+  beep.Add(pid);
   beep.HandTo(write, context);
 
   FixedLine box;
@@ -83,7 +87,8 @@ void MakeEarlyFailureLines(const char* fatalText, const char* title, Cp932Reader
   box.AddCp932(title, toUnicode);
   box.Add("\",\"text\":\"");
   box.AddCp932(fatalText, toUnicode);
-  box.Add("\"}");
+  box.Add("\"");
+  box.Add(pid);
   box.HandTo(write, context);
 
   FixedLine end;
@@ -94,6 +99,6 @@ void MakeEarlyFailureLines(const char* fatalText, const char* title, Cp932Reader
                 static_cast<unsigned long>(allocation::Count()));
   end.Add(count);
 #endif
-  end.Add("}");
+  end.Add(pid);
   end.HandTo(write, context);
 }

@@ -11,9 +11,9 @@
 
 // Hands `write` each whole line, its line feed included: the beep, the box
 // showing `fatalText` with the caption `title` (both code page 932) and the
-// end line.
+// end line, each naming the run by `processId`.
 // `toUnicode` is the platform's reading of one code page 932 character.
 using EarlyLineWriter = void (*)(const char* bytes, std::size_t size, void* context);
 using Cp932Reader = char32_t (*)(std::string_view character) noexcept;
-void MakeEarlyFailureLines(const char* fatalText, const char* title, Cp932Reader toUnicode,
-                           EarlyLineWriter write, void* context) noexcept;
+void MakeEarlyFailureLines(const char* fatalText, const char* title, std::uint32_t processId,
+                           Cp932Reader toUnicode, EarlyLineWriter write, void* context) noexcept;

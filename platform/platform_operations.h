@@ -36,6 +36,7 @@
 #define NVKEYCTL_SYSTEM_PLATFORM_OPERATIONS                                   \
   std::string ToUtf8(std::string_view cp932) override;                        \
   std::optional<std::string> Environment(const char* name) override;          \
+  std::uint32_t ProcessId() override;                                         \
   bool AppendLine(const std::string& path, const std::string& line) override; \
   bool FileExists(const std::string& path) override;                          \
   void Sleep(int milliseconds) override;                                      \

@@ -3,6 +3,7 @@
 // the system it runs on. Implemented by platform/posix and platform/win32.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ class SystemPlatform : public Platform {
 
   // The value of an environment variable, in UTF-8; nullopt when unset.
   virtual std::optional<std::string> Environment(const char* name) = 0;
+
+  // The id of the running process, which names the run in its transcript.
+  virtual std::uint32_t ProcessId() = 0;
 
   // Appends `line` and a line feed to the file at `path` (UTF-8, in this
   // system's own path form), creating the file when missing and never

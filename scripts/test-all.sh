@@ -88,12 +88,19 @@ check_zip() {
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as archive:
     names = sorted(archive.namelist())
-    if names != ["CHANGELOG.txt", "LICENSE.txt", "README.txt", "nvkeyctl.exe"]:
+    if names != ["AUTOMATION.txt", "CHANGELOG.txt", "LICENSE.txt", "NEWS.txt", "README.txt",
+                 "nvkeyctl.exe"]:
         sys.exit(f"{sys.argv[1]}: {names}")
-    for name in names[:3]:
+    for name in names[:-1]:
         text = archive.read(name)
         if not text.endswith(b"\r\n") or text.count(b"\n") != text.count(b"\r\n"):
             sys.exit(f"{sys.argv[1]}: {name} has line ends other than CRLF")
+        # Encoded alike: UTF-8, with the byte order mark Notepad knows it by
+        # wherever the text goes beyond ASCII.
+        body = text[3:] if text.startswith(b"\xef\xbb\xbf") else text
+        body.decode("utf-8")
+        if body.isascii() == (body is not text):
+            sys.exit(f"{sys.argv[1]}: {name} has a byte order mark where it needs none, or none where it needs one")
 END
 }
 

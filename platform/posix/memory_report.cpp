@@ -14,15 +14,23 @@
 namespace posix {
 namespace {
 
-void AppendTo(const char* bytes, std::size_t size, void* path) {
-  const int descriptor =
-      open(static_cast<const char*>(path),
-           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (descriptor < 0) return;
-  if (write(descriptor, bytes, size) < 0) {
-    // A transcript that cannot be written never changes the run.
+struct Transcript {
+  const char* path;
+  bool failureSaid;
+};
+
+void AppendTo(const char* bytes, std::size_t size, void* context) {
+  auto& transcript = *static_cast<Transcript*>(context);
+  const int descriptor = open(
+      transcript.path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  const bool written =
+      descriptor >= 0 && write(descriptor, bytes, size) == static_cast<ssize_t>(size);
+  if (descriptor >= 0) close(descriptor);
+  // A transcript that cannot be written never changes the run; it is said once.
+  if (!written && !transcript.failureSaid) {
+    transcript.failureSaid = true;
+    SayTranscriptFailure(transcript.path);
   }
-  close(descriptor);
 }
 
 char32_t ToUnicode(std::string_view character) noexcept { return cp932::ToUnicode(character); }
@@ -40,7 +48,9 @@ void ReportEarlyFailure(const char* fatalText) noexcept {
   if (LoadTableString(kAppTitleId, title, static_cast<int>(sizeof title)) <= 0) {
     title[0] = '\0';
   }
-  MakeEarlyFailureLines(fatalText, title, ToUnicode, AppendTo, const_cast<char*>(path));
+  Transcript transcript{path, false};
+  MakeEarlyFailureLines(fatalText, title, static_cast<std::uint32_t>(getpid()), ToUnicode, AppendTo,
+                        &transcript);
 }
 
 }  // namespace posix

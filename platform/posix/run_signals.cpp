@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/posix/desktop/box_process.h"
+#include "platform/transcript_failure.h"
 #ifdef NVKEYCTL_FAULT_INJECTION
 #include "memory/allocation.h"
 #endif
@@ -22,6 +23,7 @@ constexpr std::size_t kLongestPath = 4096;
 
 char transcriptPath[kLongestPath] = {};
 volatile sig_atomic_t runEnded = 0;
+volatile sig_atomic_t transcriptFailureSaid = 0;
 pid_t runProcess = 0;
 
 // Appends the decimal digits of `value`.
@@ -38,7 +40,7 @@ char* PutNumber(char* at, unsigned long value) {
 
 void WriteEndLine(int number) {
   if (transcriptPath[0] == '\0') return;
-  char line[96];
+  char line[128];
   constexpr char kStart[] = "{\"event\":\"exit\",\"signal\":";
   std::memcpy(line, kStart, sizeof kStart - 1);
   char* at = PutNumber(line + sizeof kStart - 1, static_cast<unsigned long>(number));
@@ -47,16 +49,26 @@ void WriteEndLine(int number) {
   std::memcpy(at, kAllocations, sizeof kAllocations - 1);
   at = PutNumber(at + sizeof kAllocations - 1, allocation::Count());
 #endif
+  constexpr char kPid[] = ",\"pid\":";
+  std::memcpy(at, kPid, sizeof kPid - 1);
+  at = PutNumber(at + sizeof kPid - 1, static_cast<unsigned long>(runProcess));
   *at++ = '}';
   *at++ = '\n';
   // As every line: never waits, one write, lost when it cannot be made.
   const int descriptor =
       open(transcriptPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (descriptor < 0) return;
-  if (write(descriptor, line, static_cast<std::size_t>(at - line)) < 0) {
-    // A transcript that cannot be written never changes the run.
+  const auto size = static_cast<ssize_t>(at - line);
+  const bool written =
+      descriptor >= 0 && write(descriptor, line, static_cast<std::size_t>(size)) == size;
+  if (descriptor >= 0) close(descriptor);
+  // A transcript that cannot be written never changes the run; it is said once.
+  if (!written && transcriptFailureSaid == 0) SayTranscriptFailure(transcriptPath);
+}
+
+void WriteError(const char* text, std::size_t size) {
+  if (write(STDERR_FILENO, text, size) < 0) {
+    // A standard error that takes nothing is given up.
   }
-  close(descriptor);
 }
 
 void EndRun(int number) {
@@ -111,6 +123,22 @@ void HoldEndingSignals(bool hold) {
   sigemptyset(&ending);
   for (const int number : kEndingSignals) sigaddset(&ending, number);
   sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &ending, nullptr);
+}
+
+void MarkTranscriptFailureSaid() { transcriptFailureSaid = 1; }
+
+void SayTranscriptFailure(const char* path) {
+  transcriptFailureSaid = 1;
+  char line[sizeof kTranscriptFailureStart + kLongestPath + sizeof kTranscriptFailureEnd];
+  std::size_t used = 0;
+  for (const char* part : {kTranscriptFailureStart, path, kTranscriptFailureEnd}) {
+    const bool isPath = part == path;
+    for (; *part != '\0' && used < sizeof line; ++part) {
+      const auto byte = static_cast<unsigned char>(*part);
+      line[used++] = isPath && (byte < 0x20 || byte == 0x7F) ? '?' : *part;
+    }
+  }
+  WriteError(line, used);
 }
 
 }  // namespace posix

@@ -23,4 +23,13 @@ void MarkRunEnded();
 // came meanwhile is taken then.
 void HoldEndingSignals(bool hold);
 
+// A line could not be written to the transcript: the automation layer says
+// so, and the end line of a signal need not say it again.
+void MarkTranscriptFailureSaid();
+
+// Writes the line that says the transcript at `path` cannot be written, with
+// calls that are safe in a signal handler; control characters of the path
+// are written as '?'.
+void SayTranscriptFailure(const char* path);
+
 }  // namespace posix

@@ -29,6 +29,8 @@ std::optional<std::string> PosixPlatform::Environment(const char* name) {
   return posix::Convert(value, posix::kUtf8, codeset_.Name()).value_or(value);
 }
 
+std::uint32_t PosixPlatform::ProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
 std::string PosixPlatform::NativeFromUtf8(const std::string& utf8) {
   if (posix::IsAscii(utf8) || codeset_.IsUtf8()) return utf8;
   return posix::Convert(utf8, codeset_.Name(), posix::kUtf8).value_or(utf8);
@@ -53,7 +55,11 @@ bool PosixPlatform::AppendLine(const std::string& path, const std::string& line)
   const bool endLine = line.rfind(kEndLineStart, 0) == 0;
   if (endLine) posix::HoldEndingSignals(true);
   const int descriptor = open(native, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (descriptor < 0) return false;
+  if (descriptor < 0) {
+    // The automation layer says it; a signal's end line need not again.
+    posix::MarkTranscriptFailureSaid();
+    return false;
+  }
   // One write of the whole line: with O_APPEND, runs that share the file
   // never interleave inside a line. What a pipe does not take at once (a
   // short write) is lost with the rest of the line.
@@ -66,7 +72,9 @@ bool PosixPlatform::AppendLine(const std::string& path, const std::string& line)
   } while (written < 0 && errno == EINTR);
   const bool complete = written == size;
   if (endLine) posix::MarkRunEnded();
-  return close(descriptor) == 0 && complete;
+  const bool closed = close(descriptor) == 0;
+  if (!complete || !closed) posix::MarkTranscriptFailureSaid();
+  return closed && complete;
 }
 
 bool PosixPlatform::FileExists(const std::string& path) {

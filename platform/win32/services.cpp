@@ -19,6 +19,8 @@ std::optional<std::string> Win32Platform::Environment(const char* name) {
   return win32::WideToUtf8(value);
 }
 
+std::uint32_t Win32Platform::ProcessId() { return GetCurrentProcessId(); }
+
 bool Win32Platform::AppendLine(const std::string& path, const std::string& line) {
   // Asks for no memory once the path is known and the room for the line
   // made (before a start, for the launch line).

@@ -23,7 +23,13 @@ WindowHandle Win32Platform::GetLastActivePopup(WindowHandle window) {
   return ToHandle(::GetLastActivePopup(ToWindow(window)));
 }
 
-void Win32Platform::BringWindowToTop(WindowHandle window) { ::BringWindowToTop(ToWindow(window)); }
+// Brought forward as Win16 did it: on top and active. A process that the
+// foreground process started may take the foreground; where the system
+// refuses, the window is still on top.
+void Win32Platform::BringWindowToTop(WindowHandle window) {
+  ::BringWindowToTop(ToWindow(window));
+  ::SetForegroundWindow(ToWindow(window));
+}
 
 bool Win32Platform::IsIconic(WindowHandle window) { return ::IsIconic(ToWindow(window)) != FALSE; }
 

@@ -46,6 +46,11 @@ std::string FakeUtf8(std::string_view text) {
   return out;
 }
 
+// The process id of every scripted run.
+constexpr std::uint32_t kPid = 4321;
+// What ends every line of a scripted run.
+const std::string kPidEnd = ",\"pid\":4321}";
+
 class FakeSystem : public SystemPlatform {
  public:
   // --- the script ------------------------------------------------------------
@@ -79,6 +84,7 @@ class FakeSystem : public SystemPlatform {
     if (++conversions_ == failConversionAt) throw std::bad_alloc();
     return FakeUtf8(cp932);
   }
+  std::uint32_t ProcessId() override { return kPid; }
   std::optional<std::string> Environment(const char* name) override {
     const auto found = environment.find(name);
     if (found == environment.end()) return std::nullopt;
@@ -195,9 +201,9 @@ void ExpectExitLine(const std::string& line, int code) {
   const std::string start = "{\"event\":\"exit\",\"code\":" + std::to_string(code);
 #ifdef NVKEYCTL_FAULT_INJECTION
   EXPECT_EQ(line.rfind(start + ",\"allocations\":", 0), 0u) << line;
-  EXPECT_EQ(line.back(), '}') << line;
+  EXPECT_TRUE(line.ends_with(kPidEnd)) << line;
 #else
-  EXPECT_EQ(line, start + "}");
+  EXPECT_EQ(line, start + kPidEnd);
 #endif
 }
 
@@ -206,13 +212,20 @@ const std::string kTitleUtf8 =
     "NORVELLA \xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97";
 // The transcript's lines of the memory fatal report.
 std::vector<std::string> FatalMemoryLines() {
-  return {R"({"event":"beep","type":4112})",
+  return {R"({"event":"beep","type":4112)" + kPidEnd,
           R"({"event":"box","type":4112,"caption":")" + kTitleUtf8 + R"(","text":")" +
-              JsonEscape(FakeUtf8(FatalText(fatal_kind::kOutOfMemory))) + R"("})"};
+              JsonEscape(FakeUtf8(FatalText(fatal_kind::kOutOfMemory))) + "\"" + kPidEnd};
 }
 
 const std::string kText =
     "\x8F\x88\x97\x9D\n\"q\" \\ end";  // 処理, a line feed, quotes, a backslash
+
+// The line on standard error for a value of NVKEYCTL_BOXES that is none of
+// the forms, `shown` as the terminal shows it.
+std::string Mistake(const std::string& shown) {
+  return "stderr nvkeyctl: NVKEYCTL_BOXES=" + shown +
+         " is none of gui, tty, none, file:PATH, auto; boxes are shown as in tty\n";
+}
 
 TEST(BoxModes, EachModeShowsAndWaitsAsItSays) {
   struct Row {
@@ -239,8 +252,12 @@ TEST(BoxModes, EachModeShowsAndWaitsAsItSays) {
       {std::nullopt, true, false, {"beep 48", guiBox}},
       {std::nullopt, false, false, {"stderr \a", shownTty}},
       {"", false, false, {"stderr \a", shownTty}},
-      {"GUI", false, false, {"stderr \a", shownTty}},  // names are exact; unknown is auto
-      {"file:", false, false, {"stderr \a", shownTty}},
+      // Any other value is a mistake, said once; boxes are then as in tty
+      // (names are exact), even where a display could show them.
+      {"GUI", true, false, {Mistake("GUI"), "stderr \a", shownTty}},
+      {"non", true, true, {Mistake("non"), "stderr \a", shownTty + "[OK: press Enter] ", "enter"}},
+      {"file:", true, false, {Mistake("file:"), "stderr \a", shownTty}},
+      {"\x1b[2J", false, false, {Mistake("^[[2J"), "stderr \a", shownTty}},
   };
   for (const Row& row : rows) {
     FakeSystem system;
@@ -303,9 +320,10 @@ TEST(BoxModes, TheTerminalShowsControlCharactersAndNeverSendsThem) {
   AutomatedPlatform platform(system);
   platform.MessageBox("\x1b[2J", "caption\x07", 64);
   EXPECT_EQ(system.calls, (std::vector<std::string>{"stderr caption^G [information]\n^[[2J\n"}));
-  EXPECT_EQ(system.Transcript(),
-            (std::vector<std::string>{
-                R"({"event":"box","type":64,"caption":"caption\u0007","text":"\u001b[2J"})"}));
+  EXPECT_EQ(
+      system.Transcript(),
+      (std::vector<std::string>{
+          R"({"event":"box","type":64,"caption":"caption\u0007","text":"\u001b[2J")" + kPidEnd}));
 }
 
 TEST(BoxModes, TheTerminalNamesTheIcon) {
@@ -350,7 +368,7 @@ TEST(Transcript, AWindowIsRecordedAsBroughtForwardOnlyOnceItsRequestsWentOut) {
   system.forwardSent = true;
   platform.BringWindowToTop(7);
   EXPECT_EQ(system.Transcript(),
-            std::vector<std::string>{R"({"event":"activate","title":"NVKeyCtl"})"});
+            std::vector<std::string>{R"({"event":"activate","title":"NVKeyCtl")" + kPidEnd});
 }
 
 TEST(Transcript, NoEndingSignalComesBetweenAStartAndItsLine) {
@@ -393,25 +411,29 @@ TEST(Transcript, EveryEventIsOneJsonLineInOrder) {
 
   const std::vector<std::string> transcript = system.Transcript();
   ASSERT_EQ(transcript.size(), 8u);
-  EXPECT_EQ(transcript[0], R"({"event":"beep","type":48})");
-  EXPECT_EQ(transcript[1], R"({"event":"activate","title":")" + kTitleUtf8 + R"("})");
-  EXPECT_EQ(transcript[2], R"({"event":"beep","type":4112})");
+  EXPECT_EQ(transcript[0], R"({"event":"beep","type":48)" + kPidEnd);
+  EXPECT_EQ(transcript[1], R"({"event":"activate","title":")" + kTitleUtf8 + R"(")" + kPidEnd);
+  EXPECT_EQ(transcript[2], R"({"event":"beep","type":4112)" + kPidEnd);
   EXPECT_EQ(transcript[3], R"({"event":"box","type":4112,"caption":")" + kTitleUtf8 +
                                R"(","text":")"
                                "\xE5\x87\xA6\xE7\x90\x86"
-                               R"(\n\"q\" \\ end"})");
+                               R"(\n\"q\" \\ end")" +
+                               kPidEnd);
   EXPECT_EQ(transcript[4], R"({"event":"launch","file":"\\)"
                            "\xE8\xA1\xA8"
                            R"(\\setup.sh","parameters":"/S \"a b\"","directory":"\\)"
                            "\xE8\xA1\xA8"
-                           R"(","show":5,"result":31})");
+                           R"(","show":5,"result":31)" +
+                               kPidEnd);
   EXPECT_EQ(transcript[5],
-            R"({"event":"launch","file":"x","parameters":"","directory":"","show":5,"result":31})");
+            R"({"event":"launch","file":"x","parameters":"","directory":"","show":5,"result":31)" +
+                kPidEnd);
   EXPECT_EQ(transcript[6], R"({"event":"box","type":64,"caption":")"
                            "\xEF\xBF\xBD"
                            R"(","text":")"
                            "\xEF\xBF\xBD"
-                           R"("})");
+                           R"(")" +
+                               kPidEnd);
   ExpectExitLine(transcript[7], 0);
 }
 
@@ -462,8 +484,13 @@ TEST(Transcript, AMissingOrUnwritableTranscriptChangesNothing) {
   platform.MessageBeep(48);
   EXPECT_EQ(platform.MessageBox("t", "c", 48), win::kIdOk);
   EXPECT_EQ(platform.ShellExecute(nullptr, "f", "", "", 5), 42);
-  EXPECT_EQ(system.calls, (std::vector<std::string>{"beep 48", "box 48 c|t", "hold", "shell f|||5",
-                                                    "release, 0 lines"}));
+  platform.RecordExit(0);
+  // Said once, at the first line lost; the run goes on as without it.
+  EXPECT_EQ(system.calls, (std::vector<std::string>{
+                              "stderr nvkeyctl: NVKEYCTL_TRANSCRIPT=/run/transcript.jsonl: cannot "
+                              "be opened or written; the lines of this run that it cannot take "
+                              "are lost\n",
+                              "beep 48", "box 48 c|t", "hold", "shell f|||5", "release, 0 lines"}));
 }
 
 TEST(Transcript, AWholeRunEndsWithTheExitLine) {
@@ -474,9 +501,9 @@ TEST(Transcript, AWholeRunEndsWithTheExitLine) {
   EXPECT_EQ(RunProgram(system), 0);
   const std::vector<std::string> transcript = system.Transcript();
   ASSERT_EQ(transcript.size(), 3u);
-  EXPECT_EQ(transcript[0], R"({"event":"beep","type":48})");
+  EXPECT_EQ(transcript[0], R"({"event":"beep","type":48)" + kPidEnd);
   EXPECT_EQ(transcript[1], R"({"event":"box","type":48,"caption":")" + kTitleUtf8 +
-                               R"(","text":")" + FakeUtf8(Table(1024)) + R"("})");
+                               R"(","text":")" + FakeUtf8(Table(1024)) + R"(")" + kPidEnd);
   ExpectExitLine(transcript[2], 0);
 }
 
@@ -511,7 +538,7 @@ TEST(MemoryExhaustion, ABadAllocInABoxsConversionGivesOneFatalBox) {
   EXPECT_EQ(RunProgram(system), 0);
   std::vector<std::string> transcript = system.Transcript();
   ASSERT_EQ(transcript.size(), 4u);
-  EXPECT_EQ(transcript[0], R"({"event":"beep","type":48})");
+  EXPECT_EQ(transcript[0], R"({"event":"beep","type":48)" + kPidEnd);
   ExpectExitLine(transcript.back(), 0);
   transcript.pop_back();
   transcript.erase(transcript.begin());

@@ -14,7 +14,6 @@ launch and the installer recorded one start); every other one showed 1039
 ended with exit code 0 and nothing reported by a sanitizer, in time.
 """
 
-import json
 import os
 import subprocess
 import sys
@@ -24,6 +23,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (MESSAGE_1039, PROGRAM, WAIT_SECONDS, Sandbox, box, checker_report,
                      read_events, record_figure, write_script)  # noqa: E402
+from transcript_lines import read_line  # noqa: E402  (on the path that harness made)
 
 COPIES = 20
 # The installer records its process id and stays a while, as an installer does.
@@ -47,7 +47,7 @@ def whole_lines(path):
 
 def complete_events(path):
     """The events of the transcript at `path` written whole so far."""
-    return [json.loads(line.decode("utf-8")) for line in whole_lines(path)]
+    return [read_line(line) for line in whole_lines(path)]
 
 
 @unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")

@@ -7,13 +7,16 @@ toolkit is loaded and boxes are answered by NVKEYCTL_BOXES.
 """
 
 import concurrent.futures
-import json
 import os
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
+from transcript_lines import read_line  # noqa: E402
 
 PROGRAM = os.environ.get("NVKEYCTL_PROGRAM", "")
 # A command that runs the program under a checker (valgrind ...), or empty.
@@ -57,11 +60,13 @@ def record_figure(line):
     print(line)
 
 
-def read_events(path):
+def read_events(path, pid=None):
+    """The transcript's events, each line's "pid" checked (against `pid`,
+    when given) and left out."""
     if not os.path.exists(path):
         return []
     with open(path, "rb") as transcript:
-        return [json.loads(line.decode("utf-8")) for line in transcript]
+        return [read_line(line, pid) for line in transcript]
 
 
 def box(text, type_):

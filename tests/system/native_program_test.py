@@ -24,6 +24,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
+from transcript_lines import line_pid, read_line  # noqa: E402
 
 PROGRAM = os.environ.get("NVKEYCTL_PROGRAM", "")
 WAIT_SECONDS = 60
@@ -184,13 +186,14 @@ class Sandbox:
             os.unlink(self.transcript)
 
 
-def read_events(path):
-    """The transcript's events. A fault-injection build adds the count of
+def read_events(path, pid=None):
+    """The transcript's events, each line's "pid" checked (against `pid`,
+    when given) and left out. A fault-injection build adds the count of
     allocations to the end line; it is left out so both builds compare."""
     if not os.path.exists(path):
         return []
     with open(path, "rb") as transcript:
-        events = [json.loads(line.decode("utf-8")) for line in transcript]
+        events = [read_line(line, pid) for line in transcript]
     for event in events:
         if event["event"] == "exit":
             event.pop("allocations", None)
@@ -592,7 +595,7 @@ class UnattendedRunTest(unittest.TestCase):
                                 received += os.read(reading, 65536)
                             except BlockingIOError:
                                 pass
-                        self.assertEqual(json.loads(received.split(b"\n")[0]),
+                        self.assertEqual(read_line(received.split(b"\n")[0], run.pid),
                                          {"event": "beep", "type": 64})
                         os.close(reading)
                         reading = None
@@ -937,24 +940,30 @@ class DisplayTest(XServerTest):
 
     @unittest.skipUnless(shutil.which("xdotool"), "needs xdotool to press Return")
     def test_a_box_takes_the_keyboard_where_no_window_manager_runs(self):
-        transcript = self.box.path("first.jsonl")
-        first = self.start_with_box(transcript)
-        try:
-            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
-            # The pointer stays away from the box, which is in the middle of
-            # the screen: Return goes where the focus is, and nowhere else.
-            subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"],
-                           env=dict(os.environ, DISPLAY=self.display_name),
-                           capture_output=True, timeout=WAIT_SECONDS)
-            wait_for(lambda: self.x.focus() == dialog, "the dialog to take the focus")
-            press_until_it_ends(["key", "Return"], self.display_name, first,
-                                "the dialog to close on Return")
-            self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
-        finally:
-            if first.poll() is None:
-                first.kill()
-                first.wait()
-        self.assertEqual(read_events(transcript), box(MESSAGE_1024) + EXIT)
+        # OK has the focus from the start, as in Windows' message box: Space
+        # presses it as Return and Escape do.
+        for key in ("Return", "space", "Escape"):
+            with self.subTest(key=key):
+                transcript = self.box.path(f"first-{key}.jsonl")
+                first = self.start_with_box(transcript)
+                try:
+                    dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the dialog")
+                    # The pointer stays away from the box, which is in the
+                    # middle of the screen: the key goes where the focus is,
+                    # and nowhere else.
+                    subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"],
+                                   env=dict(os.environ, DISPLAY=self.display_name),
+                                   capture_output=True, timeout=WAIT_SECONDS)
+                    wait_for(lambda: self.x.focus() == dialog, "the dialog to take the focus")
+                    press_until_it_ends(["key", key], self.display_name, first,
+                                        f"the dialog to close on {key}")
+                    self.assertEqual(first.wait(timeout=WAIT_SECONDS), 0)
+                finally:
+                    if first.poll() is None:
+                        first.kill()
+                        first.wait()
+                self.assertEqual(read_events(transcript), box(MESSAGE_1024) + EXIT)
+                wait_for(lambda: self.x.find_mapped(TITLE) is None, "the dialog to go")
 
     def test_the_guard_finds_the_first_copys_dialog_and_brings_it_forward(self):
         first_transcript = self.box.path("first.jsonl")
@@ -1264,6 +1273,134 @@ def ended(pid):
         return True
 
 
+def documented_keys():
+    """The keys of each event, in order, as docs/automation.md lists them."""
+    doc = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                       "automation.md")
+    with open(doc, encoding="utf-8") as text:
+        rows = text.read().split("### Events", 1)[1].split("\n\n", 2)[1].splitlines()[2:]
+    keys = {}
+    for row in rows:
+        event, listed = row.split("|")[1:3]
+        keys[event.strip().replace("`", "")] = [k.strip(" `") for k in listed.split(",")]
+    return keys
+
+
+BOXES_MISTAKE = ("nvkeyctl: NVKEYCTL_BOXES={} is none of gui, tty, none, file:PATH, auto;"
+                 " boxes are shown as in tty\n")
+TRANSCRIPT_FAILURE = ("nvkeyctl: NVKEYCTL_TRANSCRIPT={}: cannot be opened or written;"
+                      " the lines of this run that it cannot take are lost\n")
+
+
+@unittest.skipUnless(PROGRAM, "NVKEYCTL_PROGRAM names the program under test")
+class AutomationTest(unittest.TestCase):
+    """What docs/automation.md says of the transcript holds; runs that share
+    a transcript are told apart, and a mistake in the automation variables is
+    said on standard error without changing the run."""
+
+    def setUp(self):
+        self.box = Sandbox()
+
+    def tearDown(self):
+        self.box.remove()
+
+    def start(self, arguments=(), boxes="none", **environment):
+        return subprocess.Popen([PROGRAM] + list(arguments), cwd=self.box.path("work"),
+                                env=self.box.environment(boxes=boxes, **environment),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+
+    def test_the_transcripts_keys_are_those_the_docs_list_in_order(self):
+        documented = documented_keys()
+        script = self.box.recorder("install", "run.sh")
+        completed = self.box.run(["/z", "/i" + quoted(dos(script) + " /S")])
+        self.assertEqual(completed.returncode, 0)
+        first_run = len(self.box.events())
+        # A second run ended by a signal while its box waits.
+        run = self.start(boxes="file:" + self.box.path("ok"))
+        try:
+            wait_for(lambda: len(self.box.events()) == first_run + 2, "the second run's box")
+            run.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+            run.stderr.close()
+        with open(self.box.transcript, "rb") as transcript:
+            lines = [json.loads(line, object_pairs_hook=list) for line in transcript]
+        seen = set()
+        for pairs in lines:
+            # A fault-injection build's count, which the docs name apart.
+            keys = [key for key, _ in pairs if key != "allocations"]
+            event = "exit (by a signal)" if "signal" in keys else dict(pairs)["event"]
+            seen.add(event)
+            self.assertEqual(keys, documented[event], event)
+        self.assertEqual(seen, set(documented) - {"activate"})
+
+    def test_runs_sharing_a_transcript_are_told_apart_by_their_pid(self):
+        runs = [self.start(), self.start(["/z", "/uNONE.INI"])]
+        for run in runs:
+            self.assertEqual(run.wait(timeout=WAIT_SECONDS), 0)
+            run.stderr.close()
+        with open(self.box.transcript, "rb") as transcript:
+            lines = transcript.read().splitlines()
+        by_run = {run.pid: [read_line(line) for line in lines if line_pid(line) == run.pid]
+                  for run in runs}
+        self.assertEqual(sum(len(events) for events in by_run.values()), len(lines))
+        self.assertEqual(by_run[runs[0].pid], box(MESSAGE_1024) + EXIT)
+        self.assertEqual(by_run[runs[1].pid][-1], EXIT[0])
+
+    def test_an_unknown_boxes_value_is_said_and_boxes_are_as_in_tty(self):
+        for value in ("non", "GUI", "file:", "tty "):
+            with self.subTest(value=value):
+                self.box.clear_transcript()
+                completed = self.box.run([], boxes=value)
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
+                self.assertEqual(completed.stderr.decode(), BOXES_MISTAKE.format(value) +
+                                 f"\a{TITLE} [exclamation]\n{MESSAGE_1024}\n")
+
+    def test_a_transcript_that_cannot_be_written_is_said_once(self):
+        script = self.box.recorder("install", "run.sh")
+        for what, path in (("a missing folder", self.box.path("no", "such", "x.jsonl")),
+                           ("a folder", self.box.path("work"))):
+            with self.subTest(what):
+                # Trace boxes, a start and the end line: every line is lost.
+                completed = self.box.run(["/z", "/i" + quoted(dos(script))],
+                                         NVKEYCTL_TRANSCRIPT=path)
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(completed.stderr.decode(), TRANSCRIPT_FAILURE.format(path))
+                wait_for(lambda: os.path.exists(script + ".record"), "the started script")
+                os.unlink(script + ".record")
+
+    def test_a_signal_after_a_lost_line_says_nothing_more(self):
+        path = self.box.path("no", "such", "x.jsonl")
+        run = self.start(boxes="file:" + self.box.path("ok"), NVKEYCTL_TRANSCRIPT=path)
+        said = b""
+
+        def read_stderr():
+            nonlocal said
+            while select.select([run.stderr], [], [], 0)[0]:
+                chunk = os.read(run.stderr.fileno(), 4096)
+                if not chunk:
+                    return True
+                said += chunk
+            return said.endswith(b"\n")
+        try:
+            wait_for(read_stderr, "the line on standard error")
+            self.assertEqual(said.decode(), TRANSCRIPT_FAILURE.format(path))
+            wait_until_it_handles(run, signal.SIGTERM)
+            run.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+            self.assertEqual(run.stderr.read(), b"")
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+            run.stderr.close()
+
+
 @unittest.skipUnless(PROGRAM and sys.platform.startswith("linux"),
                      "needs the program and /proc to see its handlers")
 class SignalTest(unittest.TestCase):
@@ -1291,7 +1428,8 @@ class SignalTest(unittest.TestCase):
                 run.kill()
                 run.wait()
             os.close(master)
-        self.assertEqual(self.box.events(), box(MESSAGE_1024) + signal_end(signal.SIGTERM))
+        self.assertEqual(read_events(self.box.transcript, run.pid),
+                         box(MESSAGE_1024) + signal_end(signal.SIGTERM))
 
     def test_a_signal_ends_a_run_that_waits_for_a_file_box_to_be_answered(self):
         for number in (signal.SIGINT, signal.SIGHUP):
@@ -1310,7 +1448,8 @@ class SignalTest(unittest.TestCase):
                     if run.poll() is None:
                         run.kill()
                         run.wait()
-                self.assertEqual(self.box.events(), box(MESSAGE_1024) + signal_end(number))
+                self.assertEqual(read_events(self.box.transcript, run.pid),
+                                 box(MESSAGE_1024) + signal_end(number))
 
     def test_a_run_started_with_a_signal_ignored_keeps_it_ignored(self):
         # As nohup starts a program: SIGHUP does not end it.

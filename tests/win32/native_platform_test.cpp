@@ -336,7 +336,7 @@ TEST_F(TopLevelWindows, LastActivePopupIsTheOwnedWindowLastActive) {
   EXPECT_EQ(platform_.GetLastActivePopup(Handle(owner)), Handle(popup));
 }
 
-TEST_F(TopLevelWindows, BroughtToTopAboveTheOthers) {
+TEST_F(TopLevelWindows, BroughtToTopAboveTheOthersAndActive) {
   HWND lower = Create(L"nvkeyctl lower " + UniqueSuffix());
   HWND upper = Create(L"nvkeyctl upper " + UniqueSuffix());
   ASSERT_NE(lower, nullptr);
@@ -344,6 +344,8 @@ TEST_F(TopLevelWindows, BroughtToTopAboveTheOthers) {
   ShowWindow(lower, SW_SHOWNOACTIVATE);
   ShowWindow(upper, SW_SHOW);
   platform_.BringWindowToTop(Handle(lower));
+  // And it is the active window that has the foreground.
+  EXPECT_EQ(GetForegroundWindow(), lower);
   // Walking the top-level windows from the top, `lower` now comes first.
   HWND first = nullptr;
   for (HWND window = GetTopWindow(nullptr); window != nullptr && first == nullptr;
@@ -543,12 +545,14 @@ TEST(AutomationServices, AFailureBeforeTheAutomationLayerIsReportedAsMemoryExhau
     win32::ReportEarlyFailure("\x83\x81\x83\x82\x83\x8A\n\x8F\x49\x97\xB9");
   }
   SetEnvironmentVariableW(L"NVKEYCTL_TRANSCRIPT", nullptr);
+  // Each line names the run.
+  const std::string pid = ",\"pid\":" + std::to_string(GetCurrentProcessId()) + "}\n";
   EXPECT_EQ(test_files::ReadBytes(path).value_or(""),
-            "{\"event\":\"beep\",\"type\":4112}\n"
-            "{\"event\":\"box\",\"type\":4112,\"caption\":\"NORVELLA \xE3\x82\xBB\xE3\x83\x83"
-            "\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97\",\"text\":\""
-            "\xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA\\n\xE7\xB5\x82\xE4\xBA\x86\"}\n"
-            "{\"event\":\"exit\",\"code\":0}\n");
+            "{\"event\":\"beep\",\"type\":4112" + pid +
+                "{\"event\":\"box\",\"type\":4112,\"caption\":\"NORVELLA \xE3\x82\xBB\xE3\x83\x83"
+                "\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97\",\"text\":\""
+                "\xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA\\n\xE7\xB5\x82\xE4\xBA\x86\"" +
+                pid + "{\"event\":\"exit\",\"code\":0" + pid);
 }
 
 TEST(AutomationServices, EnvironmentInUtf8) {

@@ -31,6 +31,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
 from scenario_table import comparable, is_recorder, names, scenario_for
 from scenarios import launch, refused
+from transcript_lines import read_line
 
 WINE_RUN = os.environ.get("NVKEYCTL_WINE_RUN", "")
 PREFIX = os.environ.get("NVKEYCTL_WINE_PREFIX", "")
@@ -163,10 +164,12 @@ def windows_processes():
     return "".join(line + "\n" for line in listing.splitlines() if ".exe" in line)
 
 
-def read_transcript(path):
+def read_transcript(path, pid=None):
+    """The transcript's events, each line's "pid" checked (against `pid`,
+    the Windows process id, when given) and left out."""
     try:
         with open(path, encoding="utf-8") as transcript:
-            return [json.loads(line) for line in transcript]
+            return [read_line(line, pid) for line in transcript]
     except FileNotFoundError:
         return []
 
@@ -240,6 +243,54 @@ class Unattended(unittest.TestCase):
         self.rig.finish(first)
         self.assertEqual(read_transcript(first_transcript), box(48, TEXT_1024) + EXIT)
 
+
+    def test_mistakes_in_the_automation_variables_are_said_on_standard_error(self):
+        exe = self.rig.install()
+        missing = windows_path(os.path.join(self.rig.root, "no", "such", "x.jsonl"))
+        process, _ = self.rig.start('"%s"' % exe, boxes="non",
+                                    environment={"NVKEYCTL_TRANSCRIPT": missing})
+        _, err = process.communicate(timeout=RUN_TIMEOUT)
+        self.assertEqual(process.returncode, 0)
+        said = err.decode("utf-8", errors="replace")
+        # Wine adds lines of its own; the program's are there, each once,
+        # and the box is the terminal's, never a window that waits.
+        self.assertEqual(said.count("nvkeyctl: NVKEYCTL_BOXES=non is none of gui, tty, none, "
+                                    "file:PATH, auto; boxes are shown as in tty\n"), 1, said)
+        self.assertEqual(said.count("nvkeyctl: NVKEYCTL_TRANSCRIPT=%s: cannot be opened or "
+                                    "written; the lines of this run that it cannot take are "
+                                    "lost\n" % missing), 1, said)
+        self.assertIn(TEXT_1024, said)
+
+    def test_the_documented_ways_through_wine_hand_over_the_line_as_written(self):
+        # The READMEs' lines, each run as a user runs it, with `wine` the
+        # tests' Wine and prefix; the installer is not there (2 or 3), but
+        # the launch line shows what the program read.
+        forms = {
+            "a batch file": "printf '%s\\r\\n' 'nvkeyctl.exe /uUSER.INI "
+                            "/i\"D:\\\\INSTALL\\\\SETUP.EXE /S\"' > run.bat && wine cmd /c run.bat",
+            "one line": "Q='\"' wine cmd /c 'nvkeyctl.exe /uUSER.INI "
+                        "/i%Q%D:\\\\INSTALL\\\\SETUP.EXE /S%Q%'",
+        }
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        for readme in ("README.md", os.path.join("docs", "README-windows.txt.in")):
+            with open(os.path.join(source, readme), encoding="utf-8") as text:
+                lines = [line.strip() for line in text]
+            for form, line in forms.items():
+                self.assertTrue(line in lines, "%s lacks the line of %s" % (readme, form))
+        self.rig.install()
+        for form, line in forms.items():
+            with self.subTest(form):
+                transcript = os.path.join(self.rig.root, "wine-%d.jsonl" % len(form))
+                env = dict(os.environ, NVKEYCTL_BOXES="none",
+                           NVKEYCTL_TRANSCRIPT=windows_path(transcript))
+                script = 'wine() { "$WINE_RUN" "$PREFIX" "$@"; }\n' + line + "\n"
+                completed = subprocess.run(
+                    ["sh", "-c", script], cwd=self.rig.folder, timeout=RUN_TIMEOUT,
+                    env=dict(env, WINE_RUN=WINE_RUN, PREFIX=PREFIX), capture_output=True)
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                launches = [e for e in read_transcript(transcript) if e["event"] == "launch"]
+                self.assertEqual([(e["file"], e["parameters"], e["directory"]) for e in launches],
+                                 [("D:\\INSTALL\\SETUP.EXE", "/S", "D:\\INSTALL")])
 
     def test_names_the_shell_cannot_hold_are_refused_as_missing(self):
         exe = self.rig.install()
@@ -404,6 +455,30 @@ class OnDisplay(unittest.TestCase):
         self.assertTrue(self.press_ok(foreground=True)["foreground"])
         self.rig.finish(first)
         self.assertEqual(read_transcript(first_transcript), box(48, TEXT_1024) + EXIT)
+
+    def test_second_copy_takes_the_foreground_from_another_programs_window(self):
+        exe = self.rig.install()
+        first, first_transcript = self.rig.start('"%s"' % exe, boxes="gui")
+        self.addCleanup(self.close_box, first)
+        self.press_ok(describe_only=True)
+        # Another program's window takes the foreground from the box.
+        other = subprocess.Popen([WINE_RUN, PREFIX, "notepad"], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(self.end_process, other)
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while self.press_ok(describe_only=True)["foreground"]:
+            self.assertLess(time.monotonic(), deadline, "the other window never took the focus")
+            time.sleep(POLL)
+        self.assertEqual(self.rig.run('"%s" /z' % exe),
+                         [{"event": "beep", "type": 48},
+                          {"event": "activate", "title": TITLE}] + EXIT)
+        self.assertTrue(self.press_ok(foreground=True)["foreground"])
+        self.rig.finish(first)
+
+    def end_process(self, process):
+        if process.poll() is None:
+            process.kill()
+            process.wait(timeout=RUN_TIMEOUT)
 
 
 if __name__ == "__main__":

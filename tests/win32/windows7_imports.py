@@ -48,7 +48,8 @@ WINDOWS_7 = {
         BringWindowToTop CallNextHookEx CallWindowProcW CharLowerBuffW DefWindowProcW
         FillRect FindWindowW GetClassNameW GetClientRect GetLastActivePopup IsIconic
         LoadStringW MessageBeep MessageBoxW PostQuitMessage SetWindowLongPtrW
-        SetWindowLongW SetWindowsHookExW ShowWindow UnhookWindowsHookEx""",
+        SetForegroundWindow SetWindowLongW SetWindowsHookExW ShowWindow
+        UnhookWindowsHookEx""",
     "ole32.dll": """CoInitializeEx CoUninitialize""",
     "msvcrt.dll": """
         ___lc_codepage_func ___mb_cur_max_func __iob_func __mb_cur_max __p__commode

@@ -356,6 +356,9 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, 
   GtkWidget* scroller = gtk->gtk_scrolled_window_new(nullptr, nullptr);
   gtk->gtk_scrolled_window_set_policy(As<GtkScrolledWindow>(scroller), GTK_POLICY_AUTOMATIC,
                                       GTK_POLICY_AUTOMATIC);
+  // The scroll bar shows whenever the text does not fit, not only while it
+  // is scrolled, so that the box says there is more.
+  gtk->gtk_scrolled_window_set_overlay_scrolling(As<GtkScrolledWindow>(scroller), FALSE);
   gtk->gtk_widget_set_valign(scroller, GTK_ALIGN_CENTER);
   gtk->gtk_container_add(As<GtkContainer>(scroller), label);
   gtk->gtk_box_pack_start(As<GtkBox>(row), scroller, TRUE, TRUE, 0);
@@ -363,12 +366,18 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, 
   gtk->gtk_box_pack_start(As<GtkBox>(content), row, TRUE, TRUE, 0);
   FitText(scroller, label);
 
-  gtk->gtk_dialog_add_button(As<GtkDialog>(dialog), "OK", GTK_RESPONSE_OK);
+  GtkWidget* ok = gtk->gtk_dialog_add_button(As<GtkDialog>(dialog), "OK", GTK_RESPONSE_OK);
   gtk->gtk_dialog_set_default_response(As<GtkDialog>(dialog), GTK_RESPONSE_OK);
+  // Kept off the box's edges as in the toolkit's own dialogs.
+  gtk->gtk_widget_set_margin_end(ok, kSpacing);
+  gtk->gtk_widget_set_margin_bottom(ok, kSpacing);
   KeepItsSize(dialog);
   gtk->g_signal_connect_data(dialog, "map-event", G_CALLBACK(TakeFocusWithoutWindowManager),
                              nullptr, nullptr, static_cast<GConnectFlags>(0));
   gtk->gtk_widget_show_all(dialog);
+  // OK has the focus from the start, as in Windows' message box: Space
+  // presses it as Enter and Escape do.
+  gtk->gtk_widget_grab_focus(ok);
   PresentWatch watch{requests, dialog, 0};
   if (requests != nullptr) {
     watch.source = gtk->g_unix_fd_add(requests->descriptor,
