@@ -1,5 +1,6 @@
 // The C library functions that only rare paths of a run call (writing a
-// profile, a box, a document, a sound, a thread, an error's text): the
+// profile, a box, a document, a sound, a thread, an error's text, the
+// set-up of a display's connection, the search of an exception's frames): the
 // program's calls to each NAME are linked to __wrap_NAME here (the linker's
 // --wrap, platform/posix/CMakeLists.txt takes the names from this file),
 // which finds NAME by dlsym at the call. The loader then binds none of them
@@ -13,8 +14,10 @@
 #include <dlfcn.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <libintl.h>
+#include <link.h>
+#include <locale.h>
+#include <netdb.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -47,8 +50,14 @@ Function Resolve(const char* name) noexcept {
 
 extern "C" {
 
+int __wrap__dl_find_object(void* address, struct dl_find_object* result) {
+  return LATE(_dl_find_object)(address, result);
+}
 size_t __wrap_confstr(int name, char* buffer, size_t length) {
   return LATE(confstr)(name, buffer, length);
+}
+int __wrap_connect(int socket, const struct sockaddr* address, socklen_t length) {
+  return LATE(connect)(socket, address, length);
 }
 void* __wrap_dlopen(const char* file, int mode) { return LATE(dlopen)(file, mode); }
 int __wrap_dup(int descriptor) { return LATE(dup)(descriptor); }
@@ -57,6 +66,7 @@ int __wrap_fchown(int descriptor, uid_t owner, gid_t group) {
   return LATE(fchown)(descriptor, owner, group);
 }
 DIR* __wrap_fdopendir(int descriptor) { return LATE(fdopendir)(descriptor); }
+void __wrap_freeaddrinfo(struct addrinfo* list) { LATE(freeaddrinfo)(list); }
 int __wrap_fputc(int character, FILE* stream) { return LATE(fputc)(character, stream); }
 int __wrap_fputs(const char* text, FILE* stream) { return LATE(fputs)(text, stream); }
 int __wrap_fstatat(int folder, const char* path, struct stat* status, int flags) {
@@ -66,8 +76,13 @@ int __wrap_fsync(int descriptor) { return LATE(fsync)(descriptor); }
 size_t __wrap_fwrite(const void* data, size_t size, size_t count, FILE* stream) {
   return LATE(fwrite)(data, size, count, stream);
 }
+int __wrap_getaddrinfo(const char* host, const char* service, const struct addrinfo* hints,
+                       struct addrinfo** list) {
+  return LATE(getaddrinfo)(host, service, hints, list);
+}
 char* __wrap_getcwd(char* buffer, size_t size) { return LATE(getcwd)(buffer, size); }
 gid_t __wrap_getegid() { return LATE(getegid)(); }
+int __wrap_gethostname(char* name, size_t length) { return LATE(gethostname)(name, length); }
 int __wrap_getpwuid_r(uid_t user, struct passwd* entry, char* buffer, size_t size,
                       struct passwd** result) {
   return LATE(getpwuid_r)(user, entry, buffer, size, result);
@@ -121,6 +136,12 @@ int __wrap_snprintf(char* buffer, size_t size, const char* format, ...) {
   va_end(arguments);
   return written;
 }
+int __wrap_setsockopt(int socket, int level, int option, const void* value, socklen_t length) {
+  return LATE(setsockopt)(socket, level, option, value, length);
+}
+int __wrap_socket(int domain, int type, int protocol) {
+  return LATE(socket)(domain, type, protocol);
+}
 int __wrap_socketpair(int domain, int type, int protocol, int ends[2]) {
   return LATE(socketpair)(domain, type, protocol, ends);
 }
@@ -131,9 +152,7 @@ int __wrap_sprintf(char* buffer, const char* format, ...) {
   va_end(arguments);
   return written;
 }
-int __wrap_strcasecmp(const char* left, const char* right) {
-  return LATE(strcasecmp)(left, right);
-}
+int __wrap_strcasecmp(const char* left, const char* right) { return LATE(strcasecmp)(left, right); }
 int __wrap_strcmp(const char* left, const char* right) { return LATE(strcmp)(left, right); }
 char* __wrap_strerror(int number) { return LATE(strerror)(number); }
 int __wrap_strncmp(const char* left, const char* right, size_t length) {
