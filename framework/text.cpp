@@ -139,7 +139,7 @@ std::int32_t Text::Find(const Text& what) const {
         std::memcmp(data_ + at, what.data_, static_cast<std::size_t>(what.length_)) == 0) {
       return at;
     }
-    at += (platform.IsLeadByte(ByteAt(at)) && at + 1 < length_) ? 2 : 1;
+    at += (LeadsDoubleByte(platform, ByteAt(at)) && at + 1 < length_) ? 2 : 1;
   }
   return -1;
 }
