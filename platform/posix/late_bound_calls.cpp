@@ -1,6 +1,7 @@
 // The C library functions that only rare paths of a run call (writing a
 // profile, a box, a document, a sound, a thread, an error's text, the
-// set-up of a display's connection, the search of an exception's frames): the
+// set-up of a display's connection, an exception's memory and the search of
+// its frames): the
 // program's calls to each NAME are linked to __wrap_NAME here (the linker's
 // --wrap, platform/posix/CMakeLists.txt takes the names from this file),
 // which finds NAME by dlsym at the call. The loader then binds none of them
@@ -123,6 +124,13 @@ int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
   return LATE(pthread_create)(thread, attributes, start, argument);
 }
 int __wrap_pthread_detach(pthread_t thread) { return LATE(pthread_detach)(thread); }
+int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex) { return LATE(pthread_mutex_lock)(mutex); }
+int __wrap_pthread_mutex_unlock(pthread_mutex_t* mutex) {
+  return LATE(pthread_mutex_unlock)(mutex);
+}
+int __wrap_pthread_once(pthread_once_t* once, void (*routine)()) {
+  return LATE(pthread_once)(once, routine);
+}
 char* __wrap_realpath(const char* path, char* resolved) { return LATE(realpath)(path, resolved); }
 int __wrap_rename(const char* from, const char* to) { return LATE(rename)(from, to); }
 void __wrap_rewinddir(DIR* folder) { LATE(rewinddir)(folder); }
