@@ -1,5 +1,6 @@
 // The C library functions that only rare paths of a run call (writing a
-// profile, a box, a document, a sound, a thread, an error's text, the
+// profile, a box, a document, a sound, a thread, an error's text, an end by
+// abort, a folder searched for a name, the
 // set-up of a display's connection, an exception's memory and the search of
 // its frames): the
 // program's calls to each NAME are linked to __wrap_NAME here (the linker's
@@ -38,7 +39,7 @@ namespace {
 template <typename Function>
 Function Resolve(const char* name) noexcept {
   void* const address = dlsym(RTLD_DEFAULT, name);
-  if (address == nullptr) abort();
+  if (address == nullptr) __builtin_trap();
   Function function;
   memcpy(&function, &address, sizeof function);
   return function;
@@ -51,12 +52,17 @@ Function Resolve(const char* name) noexcept {
 
 extern "C" {
 
+[[noreturn]] void __wrap_abort() {
+  LATE(abort)();
+  __builtin_trap();
+}
 int __wrap__dl_find_object(void* address, struct dl_find_object* result) {
   return LATE(_dl_find_object)(address, result);
 }
 size_t __wrap_confstr(int name, char* buffer, size_t length) {
   return LATE(confstr)(name, buffer, length);
 }
+int __wrap_closedir(DIR* folder) { return LATE(closedir)(folder); }
 int __wrap_connect(int socket, const struct sockaddr* address, socklen_t length) {
   return LATE(connect)(socket, address, length);
 }
@@ -104,6 +110,7 @@ int __wrap_nanosleep(const struct timespec* duration, struct timespec* left) {
   return LATE(nanosleep)(duration, left);
 }
 char* __wrap_nl_langinfo(nl_item item) { return LATE(nl_langinfo)(item); }
+DIR* __wrap_opendir(const char* path) { return LATE(opendir)(path); }
 int __wrap_pipe2(int ends[2], int flags) { return LATE(pipe2)(ends, flags); }
 int __wrap_posix_spawn_file_actions_addchdir_np(posix_spawn_file_actions_t* actions,
                                                 const char* path) {
@@ -131,6 +138,7 @@ int __wrap_pthread_mutex_unlock(pthread_mutex_t* mutex) {
 int __wrap_pthread_once(pthread_once_t* once, void (*routine)()) {
   return LATE(pthread_once)(once, routine);
 }
+void* __wrap_realloc(void* block, size_t size) { return LATE(realloc)(block, size); }
 char* __wrap_realpath(const char* path, char* resolved) { return LATE(realpath)(path, resolved); }
 int __wrap_rename(const char* from, const char* to) { return LATE(rename)(from, to); }
 void __wrap_rewinddir(DIR* folder) { LATE(rewinddir)(folder); }
