@@ -18,8 +18,13 @@ set(NVKEYCTL_RARE_FILES
     nvkeyctl_automation:platform/terminal_text.cpp nvkeyctl_core:app/message_reporter.cpp
     nvkeyctl_posix:memory_report.cpp nvkeyctl_posix:codeset.cpp nvkeyctl_posix:cp932_text.cpp
     nvkeyctl_posix:box_search.cpp nvkeyctl_posix:box_socket.cpp)
-# Members of libstdc++.a that stay with the code every run executes.
-set(NVKEYCTL_RUNTIME_KEPT new_op.o new_opv.o del_op.o del_opv.o del_ops.o eh_alloc.o)
+# Members of libstdc++.a that stay with the code every run executes: the
+# allocation functions and the handler that every run sets for them, the
+# exception memory pool that every run sets up, and the error categories,
+# whose start-up code registers destructors that every run's exit calls (left
+# with the rest, each call would map a block of the rare code).
+set(NVKEYCTL_RUNTIME_KEPT new_op.o new_opv.o del_op.o del_opv.o del_ops.o eh_alloc.o
+                          new_handler.o system_error.o)
 
 if(NOT CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
   return()

@@ -134,10 +134,12 @@ std::int32_t Text::Find(const Text& what) const {
   if (what.length_ == 0) return 0;
   Platform& platform = CurrentPlatform();
   for (std::int32_t at = 0; at + what.length_ <= length_;) {
-    if (std::memcmp(data_ + at, what.data_, static_cast<std::size_t>(what.length_)) == 0) {
+    // The first byte is compared here: most places differ in it.
+    if (data_[at] == what.data_[0] &&
+        std::memcmp(data_ + at, what.data_, static_cast<std::size_t>(what.length_)) == 0) {
       return at;
     }
-    at += (platform.IsLeadByte(ByteAt(at)) && at + 1 < length_) ? 2 : 1;
+    at += (LeadsDoubleByte(platform, ByteAt(at)) && at + 1 < length_) ? 2 : 1;
   }
   return -1;
 }

@@ -20,7 +20,7 @@ void LowerText(Text& text) {
   const std::int32_t length = text.GetLength();
   for (std::int32_t i = 0; i < length; ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (platform.IsLeadByte(byte) && i + 1 < length) {
+    if (LeadsDoubleByte(platform, byte) && i + 1 < length) {
       ++i;
     } else if (byte >= 'A' && byte <= 'Z') {
       bytes[i] = static_cast<char>(byte - 'A' + 'a');

@@ -100,6 +100,12 @@ class Platform {
 // The platform of this run. Installed once by the program's entry point (or
 // by a test) before anything else runs.
 Platform& CurrentPlatform();
+
+// True when `byte` begins a double-byte character: no byte below 0x80 does,
+// so the platform is asked about the others only.
+inline bool LeadsDoubleByte(Platform& platform, unsigned char byte) {
+  return byte >= 0x80 && platform.IsLeadByte(byte);
+}
 void InstallPlatform(Platform* platform);
 
 // Numbers of the system's own that the program passes through.

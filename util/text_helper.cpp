@@ -54,7 +54,7 @@ std::int16_t TextHelper::CharAt(Text& out, std::int16_t index) {
   const std::int32_t length = GetLength();
   std::int32_t size = 0;  // 0: no character begins at index
   if (index >= 0 && index < length) {
-    size = CurrentPlatform().IsLeadByte(ByteAt(index)) ? 2 : 1;
+    size = LeadsDoubleByte(CurrentPlatform(), ByteAt(index)) ? 2 : 1;
     if (index + size > length) size = 0;  // a lone lead byte is no character
     if (index + size > kLastPosition) size = 0;
   }

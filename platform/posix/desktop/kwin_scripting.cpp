@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/posix/desktop/dbus_library.h"
 #include "platform/posix/desktop/session_services.h"
@@ -207,9 +208,10 @@ void* KWinScripting::Call(const char* path, const char* interface, const char* m
   if (error != nullptr) {
     // The object of a script that is not where this Plasma puts it; any
     // other error (no KWin, a refusal, no answer in time) ends the asking.
-    const bool unknown = std::strstr(error->message, "UnknownObject") != nullptr ||
-                         std::strstr(error->message, "UnknownMethod") != nullptr ||
-                         std::strstr(error->message, "No such object") != nullptr;
+    const std::string_view message = error->message != nullptr ? error->message : "";
+    const bool unknown = message.find("UnknownObject") != std::string_view::npos ||
+                         message.find("UnknownMethod") != std::string_view::npos ||
+                         message.find("No such object") != std::string_view::npos;
     if (unknownObject != nullptr && unknown) {
       *unknownObject = true;
     } else {
