@@ -14,7 +14,8 @@ namespace allocation {
 void* Allocate(std::size_t bytes);
 void Release(void* block) noexcept;
 
-// Text allocations made since the last Reset, counting one that failed.
+// Text allocations made since the start, or since the last FailAt, counting
+// one that failed.
 std::uint32_t Count() noexcept;
 
 // From now on the allocation numbered `n` (counting from the next one as 1)

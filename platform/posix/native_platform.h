@@ -5,8 +5,10 @@
 // started program's arguments, and to UTF-8 for the display, the terminal and
 // the transcript. Toolkit and X11 libraries are loaded only when first needed
 // (platform/posix/desktop). The operations are in native_platform.cpp
-// (start-up, strings, module, lock), profiles.cpp, services.cpp and
-// windows.cpp (windows, boxes, sounds, starting a program).
+// (start-up, strings, module, lock), profiles.cpp, services.cpp,
+// window_search.cpp (other programs' windows), box_search.cpp (the first
+// copy's boxes), message_boxes.cpp (boxes and sounds) and shell_execute.cpp
+// (starting a program).
 #pragma once
 
 #include <optional>

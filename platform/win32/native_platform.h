@@ -1,8 +1,9 @@
 // The Windows platform: the real Win32 calls in their wide forms, with every
 // text converted between code page 932 and UTF-16 at this edge. The
 // operations are in native_platform.cpp (start-up, strings, module, lock),
-// profiles.cpp, services.cpp and windows.cpp (windows, boxes, sounds,
-// starting a program), as in platform/posix.
+// profiles.cpp, services.cpp, window_search.cpp (other programs' windows),
+// message_boxes.cpp (boxes and sounds) and shell_execute.cpp (starting a
+// program), as in platform/posix.
 #pragma once
 
 #include <memory>

@@ -2,9 +2,9 @@
 // functions. Included inside the struct with DESKTOP_FUNCTIONS naming the
 // list, a header of DESKTOP_FUNCTION(result, name, parameters) lines:
 //
-//   struct X11Library {
-//     static constexpr char kSoname[] = "libX11.so.6";
-//   #define DESKTOP_FUNCTIONS "platform/posix/x11/x11_functions.h"
+//   struct GtkLibrary {
+//     static constexpr char kSoname[] = "libgtk-3.so.0";
+//   #define DESKTOP_FUNCTIONS "platform/posix/desktop/gtk_functions.h"
 //   #include "platform/posix/desktop/function_table.h"
 //   };
 //
