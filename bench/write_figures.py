@@ -635,14 +635,17 @@ def desktop_picture(results, plot, docs):
         f.write("\n".join(lines))
     titles = {"ours": "nvkeyctl", "floor": "floor (libxcb)", "xdotool": "xdotool search --name",
               "wmctrl": "wmctrl -l"}
-    plots = []
+    # A colour a searcher, a mark a desktop.
+    colours = {"ours": "#d62728", "floor": "#1f77b4", "xdotool": "#2ca02c", "wmctrl": "#9467bd"}
     points = {"bare": 5, "openbox": 7, "icewm": 9}
+    plots = []
     for i, (desktop_name, who) in enumerate(index):
-        plots.append("'%s' index %d with linespoints lw 2 pt %d%s title '%s, %s'"
-                     % (data, i, points.get(desktop_name, 1), " dt 2" if who == "floor" else "",
-                        titles[who], desktop_title(desktop_name)))
+        plots.append("'%s' index %d with linespoints lw 2 lc rgb '%s' pt %d%s title '%s, %s'"
+                     % (data, i, colours[who], points.get(desktop_name, 1),
+                        " dt 2" if who == "floor" else "", titles[who],
+                        desktop_title(desktop_name)))
     script = "\n".join([
-        "set terminal pngcairo size 900,560 font 'sans,10'",
+        "set terminal pngcairo size 1000,640 font 'sans,10'",
         "set output '%s'" % os.path.join(os.path.dirname(os.path.abspath(docs)), name),
         "set logscale y",
         "set xlabel 'top-level windows'",
