@@ -10,14 +10,17 @@
 # Each case is an Xvfb display of its own, kept from resetting between runs
 # (-noreset, as a desktop that always has clients), holding 0, 50, 200 or
 # 1000 mapped, titled top-level windows (bench/make_windows.py), titled as
-# toolkits title theirs or, at 200 and 1000, in WM_NAME alone; bare, and
-# framed by openbox. On each, spawn_pair runs `PROGRAM '/i"/bin/true"'`
+# toolkits title theirs or, at 200 and 1000, in WM_NAME alone; bare, framed
+# by openbox (the client a child of the frame) and framed by icewm (the
+# client in a container inside the frame). On each, spawn_pair runs
+# `PROGRAM '/i"/bin/true"'`
 # (boxes answered at once) against the floor and against each peer, and
 # display_pair against the run without the display; count_requests.py counts
 # each one's requests and round trips once. Writes, for each case,
-# desktop.<case>.<floor|nodisplay|xdotool|wmctrl|requests> into RESULTS_DIR;
-# the program against the floor pinned to one CPU and to two
-# (desktop.<case>.cpu1, .cpu2) at 200 windows; the callgrind count of a run on
+# desktop.<case>.<floor|nodisplay|xdotool|wmctrl|requests> into RESULTS_DIR,
+# a case being <bare|openbox|icewm>-<windows>[-wmname]; the program against
+# the floor pinned to one CPU and to two (desktop.<case>.cpu1, .cpu2) at 200
+# windows; the callgrind count of a run on
 # the empty display (instructions.desktop-empty) and the first box
 # (desktop.first-box); or desktop.skipped with the reason when a tool is
 # missing.
@@ -31,9 +34,9 @@ runs=${4:-200}
 peer_runs=${BENCH_PEER_RUNS:-10}
 here=$(dirname "$0")
 
-for tool in Xvfb openbox xdotool wmctrl xprop taskset; do
+for tool in Xvfb openbox icewm xdotool wmctrl xprop taskset; do
   if ! command -v "$tool" >/dev/null; then
-    echo "$tool is missing (Debian: apt-get install xvfb openbox xdotool wmctrl x11-utils)" \
+    echo "$tool is missing (Debian: apt-get install xvfb openbox icewm xdotool wmctrl x11-utils)" \
       >"$results/desktop.skipped"
     exit 0
   fi
@@ -42,6 +45,14 @@ rm -f "$results/desktop.skipped"
 cp "$bench/xcb-linking" "$results/desktop.xcb-linking"
 
 quiet=(env -i PATH=/usr/bin:/bin HOME="$HOME" LANG=C.UTF-8 NVKEYCTL_BOXES=none)
+# icewm reads its preferences from here, not from the user's own: its task bar
+# kept, without the clock and the monitors, which redraw it every second and
+# would be measured with the runs.
+icewm_config=$results/desktop.icewm-config
+mkdir -p "$icewm_config"
+printf '%s\n' TaskBarShowClock=0 TaskBarShowCPUStatus=0 TaskBarShowMEMStatus=0 \
+  TaskBarShowNetStatus=0 TaskBarShowMailboxStatus=0 TaskBarShowAPMStatus=0 \
+  >"$icewm_config/preferences"
 # The titles the program looks for; the floor and xdotool look for the same.
 titles=("NORVELLA セットアップ" "NVKEYCTL")
 started=()
@@ -93,10 +104,28 @@ start_display() {
   exit 1
 }
 
+# Starts window manager $1 (openbox or icewm) on $display, and waits until it
+# names its check window on the root; sets $window_manager.
+start_window_manager() {
+  case $1 in
+    openbox) DISPLAY=$display openbox >/dev/null 2>&1 & ;;
+    icewm) DISPLAY=$display ICEWM_PRIVCFG=$icewm_config icewm >/dev/null 2>&1 & ;;
+  esac
+  window_manager=$!
+  started+=("$window_manager")
+  for _ in $(seq 100); do
+    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+    sleep 0.1
+  done
+  echo "bench: $1 did not start on $display" >&2
+  exit 1
+}
+
 # Starts make_windows on $display and waits for its "ready"; sets $windows_pid.
+# The ready files are kept in RESULTS_DIR, not in /tmp, which other jobs on a
+# shared machine clean: one went there while a case was being set up.
 start_windows() {  # count, extra arguments of make_windows
-  local ready
-  ready=$(mktemp)
+  local ready=$results/desktop.windows-ready
   DISPLAY=$display python3 "$here/make_windows.py" "$@" >"$ready" &
   windows_pid=$!
   started+=("$windows_pid")
@@ -134,7 +163,7 @@ count_requests() {  # case
   rm -f "$out"
   free_number
   listen=$number
-  proxy_ready=$(mktemp)
+  proxy_ready=$results/desktop.proxy-ready
   python3 "$here/count_requests.py" "$listen" "${display#:}" "$out.raw" >"$proxy_ready" &
   pid=$!
   for _ in $(seq 100); do
@@ -197,29 +226,21 @@ pinned() {  # case
 }
 
 cases=()
-for framed in 0 1; do
+for desktop in bare openbox icewm; do
+  framed=$([ "$desktop" = bare ] && echo 0 || echo 1)
   for shape in 0 50 200 1000 200-wmname 1000-wmname; do
     count=${shape%-wmname}
     arguments=("$count")
     [ "$framed" = 1 ] && arguments+=(--framed)
     [ "$shape" != "$count" ] && arguments+=(--wm-name-only)
-    case=$([ "$framed" = 1 ] && echo framed || echo bare)-$shape
+    case=$desktop-$shape
     cases+=("$case")
     start_display
-    if [ "$framed" = 1 ]; then
-      DISPLAY=$display openbox >/dev/null 2>&1 &
-      started+=($!)
-      window_manager=$!
-      # openbox is ready when it lists its clients on the root.
-      for _ in $(seq 100); do
-        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
-      done
-    fi
+    [ "$framed" = 1 ] && start_window_manager "$desktop"
     start_windows "${arguments[@]}"
     [ "$framed" = 1 ] && settle "$window_manager"
     measure "$case" "$framed"
-    [ "$count" = 200 ] && [ "$shape" = 200 ] && pinned "$case"
+    [ "$shape" = 200 ] && pinned "$case"
     if [ "$case" = bare-0 ]; then
       # The empty display: the run's instructions, and the first box.
       rm -f "$results/instructions.desktop-empty"

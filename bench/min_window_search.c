@@ -5,12 +5,20 @@
  *   min_window_search TITLE...
  *
  * Round one: the atoms and the root's children. Round two: the window
- * manager's client list on the root. Round three: the titles of every
- * listed client, or with no list, of every child of the root together with
- * its children (a child that holds windows may be a frame), all asked
- * before any answer is read. A title is _NET_WM_NAME, else WM_NAME, compared
- * whole, ASCII letters without case. It prints the number of requests it
- * sent when NVKEYCTL_BENCH_REQUESTS is set. */
+ * manager's client list on the root. Round three, under a list: the parent
+ * and the titles of every listed client; then, one round a level, the
+ * parents of the clients not yet placed in a child of the root's, until
+ * each listed client is placed in the child of the root's that holds it
+ * (its frame, however deep: icewm and kwin hold a client in a container
+ * inside the frame), as a search needs to know the clients' stacking
+ * order. Round three with no list: the titles of every child of the
+ * root's together with its children (a child that holds windows may be a
+ * frame). Every round is asked before any of its answers is read. A title
+ * is _NET_WM_NAME, else WM_NAME, compared whole, ASCII letters without
+ * case; what is found is the top-most client titled so. It does not look
+ * for the windows a window manager does not list, nor at what makes a
+ * window count. It prints the number of requests it sent when
+ * NVKEYCTL_BENCH_REQUESTS is set. */
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -57,6 +65,132 @@ static int TitleMatches(xcb_connection_t* c, xcb_get_property_cookie_t netName,
   return matches;
 }
 
+/* The most levels a climb from a client towards the root passes, as in the
+ * program: a server whose parents never reach the root is not followed. */
+enum { kDeepestClimb = 64 };
+
+/* A child of the root's and its place in the stacking order (bottom first). */
+struct Child {
+  xcb_window_t window;
+  int place;
+};
+
+static int CompareChildren(const void* a, const void* b) {
+  const xcb_window_t x = ((const struct Child*)a)->window;
+  const xcb_window_t y = ((const struct Child*)b)->window;
+  return x < y ? -1 : x > y;
+}
+
+static int PlaceOf(const struct Child* children, int count, xcb_window_t window) {
+  const struct Child key = {window, 0};
+  const struct Child* found = bsearch(&key, children, (size_t)count, sizeof key, CompareChildren);
+  return found != NULL ? found->place : -1;
+}
+
+/* Under a client list: the parent and the titles of every listed client,
+ * then the parents of the clients not placed yet, a level a round, until
+ * each is placed in the child of the root's that holds it. True when a
+ * placed client has one of the titles. */
+static int SearchListed(xcb_connection_t* c, xcb_window_t root, xcb_atom_t netName, xcb_atom_t utf8,
+                        const xcb_query_tree_reply_t* tree, const xcb_window_t* clients, int count,
+                        char** titles, int titleCount, unsigned* requests) {
+  const int rootCount = tree != NULL ? xcb_query_tree_children_length(tree) : 0;
+  const xcb_window_t* rootChildren = tree != NULL ? xcb_query_tree_children(tree) : NULL;
+  struct Child* children = calloc((size_t)rootCount + 1, sizeof *children);
+  xcb_query_tree_cookie_t* parents = calloc((size_t)count + 1, sizeof *parents);
+  xcb_get_property_cookie_t* netNames = calloc((size_t)count + 1, sizeof *netNames);
+  xcb_get_property_cookie_t* names = calloc((size_t)count + 1, sizeof *names);
+  xcb_window_t* reached = calloc((size_t)count + 1, sizeof *reached);
+  int* climbing = calloc((size_t)count + 1, sizeof *climbing);
+  int* place = calloc((size_t)count + 1, sizeof *place);
+  int* matches = calloc((size_t)count + 1, sizeof *matches);
+  if (children == NULL || parents == NULL || netNames == NULL || names == NULL || reached == NULL ||
+      climbing == NULL || place == NULL || matches == NULL) {
+    exit(1);
+  }
+  for (int i = 0; i < rootCount; ++i) children[i] = (struct Child){rootChildren[i], i};
+  qsort(children, (size_t)rootCount, sizeof *children, CompareChildren);
+  for (int i = 0; i < count; ++i) {
+    reached[i] = clients[i];
+    climbing[i] = i;
+    place[i] = -1;
+  }
+  int climbers = count;
+  for (int level = 0; level < kDeepestClimb && climbers > 0; ++level) {
+    for (int k = 0; k < climbers; ++k) {
+      const int client = climbing[k];
+      parents[k] = xcb_query_tree(c, reached[client]);
+      ++*requests;
+      if (level == 0) {
+        netNames[k] = xcb_get_property(c, 0, clients[client], netName, utf8, 0, 1 << 20);
+        names[k] = xcb_get_property(c, 0, clients[client], XCB_ATOM_WM_NAME,
+                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20);
+        *requests += 2;
+      }
+    }
+    int higher = 0;
+    for (int k = 0; k < climbers; ++k) {
+      const int client = climbing[k];
+      xcb_query_tree_reply_t* up = xcb_query_tree_reply(c, parents[k], NULL);
+      if (level == 0) {
+        matches[client] = TitleMatches(c, netNames[k], names[k], titles, titleCount);
+      }
+      if (up == NULL) continue; /* gone meanwhile */
+      const xcb_window_t parent = up->parent;
+      free(up);
+      if (parent == root || parent == XCB_NONE) {
+        place[client] = PlaceOf(children, rootCount, clients[client]);
+      } else if ((place[client] = PlaceOf(children, rootCount, parent)) < 0) {
+        reached[client] = parent;
+        climbing[higher++] = client;
+      }
+    }
+    climbers = higher;
+  }
+  int top = -1;
+  for (int i = 0; i < count; ++i) {
+    if (matches[i] && place[i] > top) top = place[i];
+  }
+  free(children);
+  free(parents);
+  free(netNames);
+  free(names);
+  free(reached);
+  free(climbing);
+  free(place);
+  free(matches);
+  return top >= 0;
+}
+
+/* With no client list: the titles of every child of the root's together
+ * with its children. True when a child has one of the titles. */
+static int SearchChildren(xcb_connection_t* c, xcb_atom_t netName, xcb_atom_t utf8,
+                          const xcb_query_tree_reply_t* tree, char** titles, int titleCount,
+                          unsigned* requests) {
+  const int count = tree != NULL ? xcb_query_tree_children_length(tree) : 0;
+  const xcb_window_t* windows = tree != NULL ? xcb_query_tree_children(tree) : NULL;
+  xcb_get_property_cookie_t* netNames = calloc((size_t)count + 1, sizeof *netNames);
+  xcb_get_property_cookie_t* names = calloc((size_t)count + 1, sizeof *names);
+  xcb_query_tree_cookie_t* trees = calloc((size_t)count + 1, sizeof *trees);
+  if (netNames == NULL || names == NULL || trees == NULL) exit(1);
+  for (int i = 0; i < count; ++i) {
+    netNames[i] = xcb_get_property(c, 0, windows[i], netName, utf8, 0, 1 << 20);
+    names[i] =
+        xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20);
+    trees[i] = xcb_query_tree(c, windows[i]);
+    *requests += 3;
+  }
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
+    found |= TitleMatches(c, netNames[i], names[i], titles, titleCount);
+    free(xcb_query_tree_reply(c, trees[i], NULL));
+  }
+  free(netNames);
+  free(names);
+  free(trees);
+  return found;
+}
+
 int main(int argc, char** argv) {
   xcb_connection_t* c = xcb_connect(NULL, NULL);
   unsigned requests = 0;
@@ -76,39 +210,12 @@ int main(int argc, char** argv) {
     xcb_get_property_reply_t* list = xcb_get_property_reply(
         c, xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, 1 << 20), NULL);
     ++requests;
-    const xcb_window_t* windows = NULL;
-    int count = 0;
-    int listed = 0;
     if (list != NULL && list->format == 32 && xcb_get_property_value_length(list) > 0) {
-      windows = xcb_get_property_value(list);
-      count = xcb_get_property_value_length(list) / 4;
-      listed = 1;
-    } else if (tree != NULL) {
-      windows = xcb_query_tree_children(tree);
-      count = xcb_query_tree_children_length(tree);
+      found = SearchListed(c, root, netName, utf8, tree, xcb_get_property_value(list),
+                           xcb_get_property_value_length(list) / 4, argv + 1, argc - 1, &requests);
+    } else {
+      found = SearchChildren(c, netName, utf8, tree, argv + 1, argc - 1, &requests);
     }
-
-    xcb_get_property_cookie_t* netNames = calloc((size_t)count + 1, sizeof *netNames);
-    xcb_get_property_cookie_t* names = calloc((size_t)count + 1, sizeof *names);
-    xcb_query_tree_cookie_t* trees = calloc((size_t)count + 1, sizeof *trees);
-    if (netNames == NULL || names == NULL || trees == NULL) return 1;
-    for (int i = 0; i < count; ++i) {
-      netNames[i] = xcb_get_property(c, 0, windows[i], netName, utf8, 0, 1 << 20);
-      names[i] = xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                  1 << 20);
-      requests += 2;
-      if (!listed) {
-        trees[i] = xcb_query_tree(c, windows[i]);
-        ++requests;
-      }
-    }
-    for (int i = 0; i < count; ++i) {
-      found |= TitleMatches(c, netNames[i], names[i], argv + 1, argc - 1);
-      if (!listed) free(xcb_query_tree_reply(c, trees[i], NULL));
-    }
-    free(netNames);
-    free(names);
-    free(trees);
     free(list);
     free(tree);
   }

@@ -418,16 +418,21 @@ FRAMED_FLOOR_TARGET = 1.2
 BARE_FLOOR_TARGET = 1.15
 DESKTOP_INSTRUCTION_TARGET = 3.0
 PEERS = [("xdotool", "`xdotool search --name`"), ("wmctrl", "`wmctrl -l`")]
+# The desktops of the cases: none, and the window managers that frame the
+# windows, as bench/desktop_bench.sh names them.
+DESKTOPS = [("bare", "No window manager"),
+            ("openbox", "Framed by openbox (each client a child of its frame)"),
+            ("icewm", "Framed by icewm (each client in a container inside its frame)")]
 
 
 def desktop_case(name):
-    """(framed, windows, WM_NAME only) of a case name such as framed-200-wmname."""
+    """(desktop, windows, WM_NAME only) of a case name such as icewm-200-wmname."""
     parts = name.split("-")
-    return parts[0] == "framed", int(parts[1]), parts[-1] == "wmname"
+    return parts[0], int(parts[1]), parts[-1] == "wmname"
 
 
 def desktop_label(name):
-    framed, windows, wm_name_only = desktop_case(name)
+    _, windows, wm_name_only = desktop_case(name)
     titles = "" if windows == 0 else (", WM_NAME only" if wm_name_only else ", toolkit titles")
     return "%d windows%s" % (windows, titles)
 
@@ -469,14 +474,16 @@ def desktop(results, out, docs):
             path = os.path.join(results, "desktop.%s.%s" % (name, part))
             if os.path.exists(path):
                 figures[name][part] = display_pair_figures(path)
-    for framed in (False, True):
-        out.append("%s:\n" % ("Framed by openbox" if framed else "No window manager"))
+    desktops = [(d, label) for d, label in DESKTOPS
+                if any(desktop_case(n)[0] == d for n in cases)]
+    for desktop_name, heading in desktops:
+        out.append("%s:\n" % heading)
         out.append("| display | ours, median | floor, median | × floor | paired × | requests, ours / floor | "
                    "round trips, ours / floor | × without a display | %s |"
                    % " | ".join("%s × ours" % label for _, label in PEERS))
         out.append("|---|---:|---:|---:|---:|---:|---:|---:|" + "---:|" * len(PEERS))
         for name in cases:
-            if desktop_case(name)[0] != framed:
+            if desktop_case(name)[0] != desktop_name:
                 continue
             f = figures[name]
             a, b, r = f["floor"]["a"], f["floor"]["b"], f["floor"]["ratio"]
@@ -500,10 +507,12 @@ def desktop(results, out, docs):
                "`bench/count_requests.py`, a proxy that counts the requests after the set-up, and "
                "as round trips the times the client sent after the server had answered. The "
                "floor, `bench/min_window_search.c`, libxcb %s: the atoms and the root's "
-               "children, the client list, then every title (`_NET_WM_NAME` and `WM_NAME` of each "
-               "listed client, else of each child of the root, with its children), each round "
-               "asked before any answer is read; it does not look for the windows a window "
-               "manager does not list, nor at what makes a window count."
+               "children, the client list, then under a list each listed client's parent with "
+               "its titles (`_NET_WM_NAME` and `WM_NAME`) and the parents of the clients not yet "
+               "placed in a child of the root's, a level a round, else every title of each child "
+               "of the root's with its children, each round asked before any answer is read; it "
+               "does not look for the windows a window manager does not list, nor at what makes "
+               "a window count."
                % ("linked in" if read(os.path.join(results, "desktop.xcb-linking")).strip() == "static"
                   else "loaded as a shared library (no `libxcb.a` here)"))
     out.append("")
@@ -515,8 +524,9 @@ def desktop(results, out, docs):
     out.append("| | ours | floor | %s |" % " | ".join(label for _, label in PEERS))
     out.append("|---|---:|---:|" + "---:|" * len(PEERS))
     plot = {}
-    for framed in (False, True):
-        shapes = [n for n in cases if desktop_case(n)[0] == framed and not desktop_case(n)[2]]
+    for desktop_name, _ in desktops:
+        shapes = [n for n in cases
+                  if desktop_case(n)[0] == desktop_name and not desktop_case(n)[2]]
         series = {"ours": [], "floor": []}
         for name in shapes:
             windows = desktop_case(name)[1]
@@ -526,12 +536,12 @@ def desktop(results, out, docs):
             for peer, _ in PEERS:
                 if peer in f:
                     series.setdefault(peer, []).append((windows, f[peer]["b"]["median_ns"] / 1e3))
-        plot[framed] = series
+        plot[desktop_name] = series
         cells = []
         for who in ["ours", "floor"] + [p for p, _ in PEERS]:
             points = series.get(who, [])
             cells.append("%.1f µs" % slope(points) if len(points) > 1 else "–")
-        out.append("| %s | %s |" % ("framed" if framed else "bare", " | ".join(cells)))
+        out.append("| %s | %s |" % (desktop_title(desktop_name), " | ".join(cells)))
     out.append("")
     if docs:
         picture = desktop_picture(results, plot, docs)
@@ -541,11 +551,13 @@ def desktop(results, out, docs):
     out.append("Targets (paired ratio to the floor):\n")
     out.append("| target | figures | |")
     out.append("|---|---|---|")
-    for framed, target in ((True, FRAMED_FLOOR_TARGET), (False, BARE_FLOOR_TARGET)):
-        chosen = [n for n in cases if desktop_case(n)[0] == framed and desktop_case(n)[1] in (200, 1000)]
+    for desktop_name, _ in desktops[1:] + desktops[:1]:
+        target = BARE_FLOOR_TARGET if desktop_name == "bare" else FRAMED_FLOOR_TARGET
+        chosen = [n for n in cases
+                  if desktop_case(n)[0] == desktop_name and desktop_case(n)[1] in (200, 1000)]
         ratios = [(n, figures[n]["floor"]["ratio"]["paired"]) for n in chosen]
         out.append("| %s at most %.2f × the floor at 200 and 1000 windows | %s | %s |"
-                   % ("framed" if framed else "bare", target,
+                   % (desktop_title(desktop_name), target,
                       "; ".join("%s: %.3f" % (desktop_label(n), v) for n, v in ratios),
                       verdict(all(v <= target for _, v in ratios))))
     out.append("")
@@ -558,7 +570,7 @@ def desktop(results, out, docs):
         for name in pinned:
             f = figures[name]
             out.append("| %s, %s | %.3f | %.3f |"
-                       % (desktop_label(name), "framed" if desktop_case(name)[0] else "bare",
+                       % (desktop_label(name), desktop_title(desktop_case(name)[0]),
                           f["cpu1"]["ratio"]["paired"], f["cpu2"]["ratio"]["paired"]))
         out.append("")
 
@@ -588,13 +600,19 @@ def desktop(results, out, docs):
                "no client left would reset between runs, as a desktop's does not) on a number "
                "that has no lock file, no socket file and no abstract socket; "
                "`bench/make_windows.py` maps the windows and waits until each is mapped (and "
-               "framed, under openbox). `spawn_pair` runs `nvkeyctl '/i\"/bin/true\"'` against "
+               "framed, under a window manager; icewm with its task bar, without its clock and "
+               "monitors, which redraw every second). `spawn_pair` runs `nvkeyctl '/i\"/bin/true\"'` against "
                "the floor %d times each, and against each peer %d times each, paired and "
                "interleaved, all with `DISPLAY` set; `display_pair` runs it %d times with "
                "`DISPLAY` and %d times without. The paired ratio is the median of each run's "
                "ratio to the run beside it; a peer's figure is its median over ours."
                % (runs, peer_runs, runs, runs))
     out.append("")
+
+
+def desktop_title(desktop_name):
+    """How a table's row names a desktop."""
+    return "bare" if desktop_name == "bare" else "framed by " + desktop_name
 
 
 def desktop_picture(results, plot, docs):
@@ -606,10 +624,10 @@ def desktop_picture(results, plot, docs):
     data = os.path.join(results, "window-search.dat")
     lines = []
     index = []
-    for framed in (False, True):
-        for who, points in plot[framed].items():
-            index.append((framed, who))
-            lines.append("# %s %s" % ("framed" if framed else "bare", who))
+    for desktop_name, series in plot.items():
+        for who, points in series.items():
+            index.append((desktop_name, who))
+            lines.append("# %s %s" % (desktop_name, who))
             lines.extend("%d %.1f" % (x, y / 1e3) for x, y in points)
             lines.append("")
             lines.append("")
@@ -617,13 +635,17 @@ def desktop_picture(results, plot, docs):
         f.write("\n".join(lines))
     titles = {"ours": "nvkeyctl", "floor": "floor (libxcb)", "xdotool": "xdotool search --name",
               "wmctrl": "wmctrl -l"}
+    # A colour a searcher, a mark a desktop.
+    colours = {"ours": "#d62728", "floor": "#1f77b4", "xdotool": "#2ca02c", "wmctrl": "#9467bd"}
+    points = {"bare": 5, "openbox": 7, "icewm": 9}
     plots = []
-    for i, (framed, who) in enumerate(index):
-        plots.append("'%s' index %d with linespoints lw 2 pt %d%s title '%s, %s'"
-                     % (data, i, 7 if framed else 5, " dt 2" if who == "floor" else "",
-                        titles[who], "framed" if framed else "bare"))
+    for i, (desktop_name, who) in enumerate(index):
+        plots.append("'%s' index %d with linespoints lw 2 lc rgb '%s' pt %d%s title '%s, %s'"
+                     % (data, i, colours[who], points.get(desktop_name, 1),
+                        " dt 2" if who == "floor" else "", titles[who],
+                        desktop_title(desktop_name)))
     script = "\n".join([
-        "set terminal pngcairo size 900,560 font 'sans,10'",
+        "set terminal pngcairo size 1000,640 font 'sans,10'",
         "set output '%s'" % os.path.join(os.path.dirname(os.path.abspath(docs)), name),
         "set logscale y",
         "set xlabel 'top-level windows'",

@@ -15,12 +15,11 @@
 # BENCH_PEER_RUNS paired runs of each desktop case against each peer (default 10)
 #
 # Needs: cmake, g++, libbenchmark-dev, libinih-dev, valgrind, ltrace, python3; for the
-# desktop cases xvfb, openbox, xdotool, wmctrl and libxcb1-dev, and gnuplot for
-# their picture, for the Wayland case sway, foot and weston (skipped, and said
-# so, without them); for
-# the Windows program under Wine, g++-mingw-w64-x86-64-posix and wine64 (the
-# Windows tree, build-windows or BENCH_WINDOWS_BUILD_DIR, is built when it is
-# not there).
+# desktop cases xvfb, openbox, icewm, xdotool, wmctrl and libxcb1-dev, and gnuplot
+# for their picture, for the Wayland case sway, foot and weston (skipped, and
+# said so, without them); for the Windows program under Wine,
+# g++-mingw-w64-x86-64-posix and wine64 (the Windows tree, build-windows or
+# BENCH_WINDOWS_BUILD_DIR, is built when it is not there).
 #
 # The cases' arguments hold double quotes that are the program's own, and are
 # split at blanks on purpose:

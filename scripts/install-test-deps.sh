@@ -25,8 +25,9 @@ packages=(
   # Fuzzing, sanitizers and the format check.
   clang libclang-rt-14-dev valgrind clang-format
   # The benchmarks (scripts/bench.sh): the peer INI parser, a call tracer, the
-  # window search's peers and the picture of its figures.
-  libinih-dev ltrace wmctrl x11-utils gnuplot-nox
+  # window search's peers, the window manager that frames clients in containers,
+  # and the picture of its figures.
+  libinih-dev ltrace wmctrl icewm x11-utils gnuplot-nox
 )
 # The 32-bit Windows program's tests run under 32-bit Wine, from the i386
 # architecture.
