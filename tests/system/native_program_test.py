@@ -11,6 +11,7 @@ NVKEYCTL_PROGRAM names the program under test; the display tests start an
 Xvfb server of their own.
 """
 
+import glob
 import json
 import os
 import pty
@@ -121,6 +122,25 @@ done < /proc/$$/status > "$out.signals"
 """
 SIGPIPE_BIT = 1 << (13 - 1)
 GLIBC_INTERNAL_SIGNALS = (1 << (32 - 1)) | (1 << (33 - 1))
+
+
+def traced_command(prefix, command):
+    """`command` under strace, every program any of its processes starts
+    written to a file of that process's own (PREFIX.PID), so that no line of
+    one is split by another's."""
+    for old in glob.glob(prefix + ".*"):
+        os.remove(old)
+    return [shutil.which("strace"), "-ff", "-qq", "-e", "trace=execve", "-o", prefix] + command
+
+
+def programs_started(prefix):
+    """The programs that the processes traced to PREFIX.* started."""
+    started = []
+    for path in sorted(glob.glob(prefix + ".*")):
+        with open(path, encoding="utf-8", errors="replace") as calls:
+            started += [line.split('"')[1] for line in calls
+                        if line.startswith("execve(") and line.rstrip().endswith("= 0")]
+    return started
 
 
 class Sandbox:
@@ -302,17 +322,14 @@ class UnattendedRunTest(unittest.TestCase):
             with self.subTest(PATH=path):
                 self.box.clear_transcript()
                 completed = subprocess.run(
-                    [shutil.which("strace"), "-f", "-qq", "-e", "trace=execve", "-o", traced,
-                     PROGRAM, "/i" + quoted(dos(document))],
+                    traced_command(traced, [PROGRAM, "/i" + quoted(dos(document))]),
                     cwd=self.box.path("work"),
                     # LeakSanitizer, in a sanitizer build, refuses to run
                     # under a tracer.
                     env=dict(self.box.environment(PATH=path), ASAN_OPTIONS="detect_leaks=0"),
                     stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
                 self.assertEqual(completed.returncode, 0)
-                with open(traced, encoding="utf-8", errors="replace") as calls:
-                    started = [line.split('"')[1] for line in calls
-                               if "execve(" in line and line.rstrip().endswith("= 0")]
+                started = programs_started(traced)
                 viewers = [name for name in started if name.endswith("nvkeyctl-test-viewer")]
                 expected = [os.path.join(folder, "nvkeyctl-test-viewer")] if folder else []
                 self.assertEqual(viewers, expected, started)
@@ -506,17 +523,15 @@ class UnattendedRunTest(unittest.TestCase):
                 else:
                     env.update(change)
                 completed = subprocess.run(
-                    [shutil.which("strace"), "-f", "-qq", "-e", "trace=execve", "-o", traced,
-                     PROGRAM],
+                    traced_command(traced, [PROGRAM]),
                     cwd=self.box.path("work"), env=dict(env, ASAN_OPTIONS="detect_leaks=0"),
                     stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
                 self.assertEqual(completed.returncode, 0)
                 self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
-                with open(traced, encoding="utf-8", errors="replace") as calls:
-                    started = [line for line in calls if "execve(" in line and "= 0" in line]
-                self.assertFalse(any("canberra-gtk-play" in line and "/work/" in line
-                                     or '"./canberra-gtk-play"' in line for line in started),
-                                 started)
+                started = programs_started(traced)
+                self.assertFalse(any(name.endswith("canberra-gtk-play")
+                                     and ("/work/" in name or name.startswith("./"))
+                                     for name in started), started)
                 self.assertFalse(os.path.exists(player + ".record"), "the player was run")
 
     def test_no_variable_or_inherited_socket_makes_a_run_a_box_helper(self):
