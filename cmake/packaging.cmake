@@ -1,7 +1,8 @@
 # The packages of each build, made by `cmake --build BUILD --target package`:
 # - native: nvkeyctl_VERSION_ARCH.deb and nvkeyctl-VERSION-linux-PROCESSOR.tar.gz
-#   (the program, its manual page, and README, licence and change log in the
-#   documentation folder);
+#   (the program, its manual page, and in the documentation folder the README
+#   with what it links, NEWS, automation.md, the licence and the change log;
+#   the tar.gz a README at its top that says what the program needs);
 # - Windows: nvkeyctl-VERSION-win64.zip, or -win32.zip for the 32-bit build
 #   (the program, README.txt, AUTOMATION.txt, NEWS.txt, LICENSE.txt and
 #   CHANGELOG.txt).
@@ -37,10 +38,22 @@ if(WIN32)
   nvkeyctl_windows_text(${PROJECT_SOURCE_DIR}/docs/automation.md AUTOMATION.txt)
   nvkeyctl_windows_text(${PROJECT_SOURCE_DIR}/NEWS.md NEWS.txt)
 else()
-  # The licence under Debian's name for it, the package's copyright file;
-  # the .deb adds a change log in Debian's form (cmake/package_files.cmake).
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-                ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/docs/automation.md
+  # The documentation folder holds the README with what it links, side by
+  # side: the README's links name the installed files (docs/X is X there,
+  # the licence is Debian's copyright file). The .deb adds a change log in
+  # Debian's form and compresses CHANGELOG.md, and the tar.gz adds a README
+  # of its own at its top (cmake/package_files.cmake).
+  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+  string(REPLACE "](docs/" "](" readme "${readme}")
+  string(REPLACE "](LICENSE)" "](copyright)" readme "${readme}")
+  set(installed_readme ${PROJECT_BINARY_DIR}/generated/doc/README.md)
+  file(WRITE ${installed_readme} "${readme}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+  install(FILES ${installed_readme} ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/NEWS.md
+                ${PROJECT_SOURCE_DIR}/docs/automation.md ${PROJECT_SOURCE_DIR}/docs/performance.md
+                ${PROJECT_SOURCE_DIR}/docs/robustness.md ${PROJECT_SOURCE_DIR}/docs/dialog.png
+                ${PROJECT_SOURCE_DIR}/docs/dialog-windows.png
+                ${PROJECT_SOURCE_DIR}/docs/window-search.png
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
           RENAME copyright)
@@ -72,6 +85,7 @@ else()
   set(CPACK_PACKAGE_FILE_NAME nvkeyctl-${PROJECT_VERSION}-${system})
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_files.cmake)
   set(CPACK_NVKEYCTL_RELEASE_TIME "${NVKEYCTL_RELEASE_TIME}")
+  set(CPACK_NVKEYCTL_ARCHIVE_README ${PROJECT_SOURCE_DIR}/docs/README-linux.txt.in)
 
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)

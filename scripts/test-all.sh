@@ -44,15 +44,51 @@ try_deb() {
     '/i"/bin/echo installer started"' </dev/null
   grep -q '"event":"launch","file":"/bin/echo","parameters":"installer started",.*"result":42' \
     "$scratch/transcript"
+  # The installed documents: every relative link resolves beside them, and
+  # every one that the manual page's SEE ALSO names is there.
+  local doc=$scratch/root/usr/share/doc/nvkeyctl
+  scripts/check-doc-links.py "$doc"
+  local see_also
+  see_also=$(zcat "$scratch/root/usr/share/man/man1/nvkeyctl.1.gz" | sed -n '/^\.SH SEE ALSO/,/^\.SH /p' |
+    grep -o '/usr/share/doc/nvkeyctl/[^ ]*')
+  test -n "$see_also"
+  for path in $see_also; do
+    if ! test -f "$scratch/root$path"; then
+      echo "$deb: the manual page names $path, which is not installed" >&2
+      return 1
+    fi
+  done
   "${dpkg[@]}" -r nvkeyctl
   test -z "$(find "$scratch/root" -type f)"
+  rm -rf "$scratch"
+}
+
+# A tar.gz holds one folder with a README at its top, which says what the
+# program needs: the libraries it links and the C library's version; the
+# documents' relative links resolve in it.
+check_tar() {
+  local archive=$1 scratch top
+  scratch=$(mktemp -d)
+  tar -xzf "$archive" -C "$scratch"
+  top=$scratch/$(basename "$archive" .tar.gz)
+  test -x "$top/bin/nvkeyctl"
+  grep -q "^nvkeyctl $version for Linux" "$top/README"
+  local library
+  for library in $(readelf -d "$top/bin/nvkeyctl" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+    grep -qF "$library" "$top/README"
+  done
+  local glibc
+  glibc=$(readelf --wide --dyn-syms "$top/bin/nvkeyctl" | grep -o '@GLIBC_[0-9.]*' | cut -c8- |
+    sort -uV | tail -1)
+  grep -q "glibc $glibc or later" "$top/README"
+  scripts/check-doc-links.py "$top/share/doc/nvkeyctl"
   rm -rf "$scratch"
 }
 
 # The native packages.
 cmake --build build --target package
 deb=build/nvkeyctl_${version}_amd64.deb
-test -f "build/nvkeyctl-$version-linux-x86_64.tar.gz"
+check_tar "build/nvkeyctl-$version-linux-x86_64.tar.gz"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
 test "$(dpkg-deb -f "$deb" Version)" = "$version"
@@ -74,6 +110,7 @@ fi
   ctest --test-dir build-distro --no-tests=error --output-on-failure -j"$jobs"
   cmake --build build-distro --target package
   try_deb "build-distro/nvkeyctl_${version}_amd64.deb"
+  check_tar "build-distro/nvkeyctl-$version-linux-x86_64.tar.gz"
   if command -v lintian >/dev/null; then
     tags=$(lintian --display-info "build-distro/nvkeyctl_${version}_amd64.deb")
     printf '%s\n' "$tags"

@@ -9,7 +9,8 @@
   funnel and the exception types neither the framework nor the platforms,
   the platforms nothing of the program above them.
 - Only platform/posix/desktop/ and platform/posix/x11/ include GUI headers
-  (and two benchmark programs that are not the program's).
+  (and benchmark programs that are not the program's, and the test that lays
+  out the box's text with Pango).
 - The code page 932 lead-byte ranges are written once outside tests.
 """
 
@@ -27,7 +28,7 @@ OS_HEADER = re.compile(
     r"^(sys/|unistd\.h|fcntl\.h|dirent\.h|pwd\.h|dlfcn\.h|iconv\.h|langinfo\.h|spawn\.h|"
     r"strings\.h|signal\.h|poll\.h|termios\.h|windows\.h|windef\.h|winbase\.h|shellapi\.h|"
     r"objbase\.h|X11/|gtk/|gdk/|gio/|glib)")
-GUI_HEADER = re.compile(r"^(X11/|gtk/|gdk/|gio/|glib|xcb/)")
+GUI_HEADER = re.compile(r"^(X11/|gtk/|gdk/|gio/|glib|pango/|xcb/)")
 LEAD_RANGES = re.compile(r"0x81\s*&&.*0x9F.*0xE0.*0xFC", re.I)
 
 
@@ -96,11 +97,12 @@ class LayoutTest(unittest.TestCase):
         # The first-box benchmark's peer is a plain GTK program linked as
         # usual, its timer waits for the window through xcb, and the window
         # search's floor is an xcb client: they stand outside the program,
-        # in the bench build only.
+        # in the bench build only. The box text's test links Pango to lay
+        # out the text as the box's label does.
         found = [(path, header) for path in sources(".")
                  if not path.startswith(("build", "platform/posix/desktop/", "platform/posix/x11/"))
                  and path not in ("bench/min_dialog.c", "bench/box_pair.c",
-                                  "bench/min_window_search.c")
+                                  "bench/min_window_search.c", "tests/posix/gtk_box_text_test.cpp")
                  for header in includes(path) if GUI_HEADER.match(header)]
         self.assertEqual(found, [])
 

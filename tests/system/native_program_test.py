@@ -35,6 +35,8 @@ FIFO_RUN_SECONDS = 30
 # How long one key press is given to close a dialog before it is pressed again.
 PRESS_SECONDS = 2
 DESKTOP_DATA_DIRS = "/usr/local/share:/usr/share"
+AUTOMATION_DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                              "automation.md")
 LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "toolkit_leaks.supp")
 
 # The program's fixed texts (string table), as the transcript shows them.
@@ -392,6 +394,17 @@ class UnattendedRunTest(unittest.TestCase):
                 self.assertEqual(self.box.events(), box(MESSAGE_1024) + EXIT)
                 self.assertEqual(completed.stderr.decode(),
                                  f"\a{TITLE} [exclamation]\n{MESSAGE_1024}\n")
+
+    def test_the_terminals_box_is_written_as_the_docs_show_it(self):
+        # docs/automation.md shows the box of a run with no command line, the
+        # BEL before its caption written as ^G.
+        with open(AUTOMATION_DOC, encoding="utf-8") as doc:
+            shown = doc.read().split("    $ NVKEYCTL_BOXES=tty nvkeyctl ", 1)[1]
+        lines = shown.split("\n\n", 1)[0].splitlines()[1:]
+        self.assertTrue(lines, "no box under the command")
+        completed = self.box.run([], boxes="tty")
+        self.assertEqual(completed.stderr.decode().replace("\a", "^G"),
+                         "".join(line.removeprefix("    ") + "\n" for line in lines))
 
     def test_a_run_without_boxes_loads_no_toolkit_and_no_converter(self):
         completed = subprocess.run([PROGRAM, " "], cwd=self.box.path("work"),
@@ -1290,9 +1303,7 @@ def ended(pid):
 
 def documented_keys():
     """The keys of each event, in order, as docs/automation.md lists them."""
-    doc = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
-                       "automation.md")
-    with open(doc, encoding="utf-8") as text:
+    with open(AUTOMATION_DOC, encoding="utf-8") as text:
         rows = text.read().split("### Events", 1)[1].split("\n\n", 2)[1].splitlines()[2:]
     keys = {}
     for row in rows:

@@ -21,7 +21,7 @@ constexpr int kTallestTextPercent = 75;
 // What the box holds beside its text: the icon, the spacing round and after
 // it, and the dialog's own borders.
 constexpr int kBesideText = kIconPixels + 4 * kSpacing;
-// The pieces of a text that are shaped apart (see SetTextAttributes).
+// The pieces of a text that are shaped apart (see BoxTextAttributes).
 constexpr std::size_t kRunBytes = 64;
 constexpr double kUnseenScale = 1.0001;
 constexpr int kNarrowestChars = 40;
@@ -34,42 +34,77 @@ To* As(From* object) {
   return reinterpret_cast<To*>(object);
 }
 
-// The label's text attributes. Pango inserts a hyphen where it breaks a
-// word, which would read as part of a path; the attribute that stops it is
-// newer than the rest, so it is used where it is found. And Pango shapes the
-// rest of a run again at every line it breaks, so that a long text without
-// blanks would cost the square of its length: a scale too small to be seen,
-// on every other piece, cuts the text into short runs.
-void SetTextAttributes(GtkWidget* label, const std::string& text) {
-  using NewHyphens = PangoAttribute* (*)(gboolean);
-  static const NewHyphens noHyphens = [] {
-    NewHyphens function = nullptr;
+// Pango's attributes that are newer than the rest of what the box uses
+// (Pango 1.44), used where they are found.
+struct NewerAttributes {
+  using WithFlag = PangoAttribute* (*)(gboolean);
+  WithFlag insertHyphens = nullptr;
+  WithFlag allowBreaks = nullptr;
+};
+
+const NewerAttributes& Newer() {
+  static const NewerAttributes newer = [] {
+    NewerAttributes functions;
     if (void* pango = OpenLibrary("libpango-1.0.so.0")) {
-      ResolveFunction(pango, "pango_attr_insert_hyphens_new", function);
+      ResolveFunction(pango, "pango_attr_insert_hyphens_new", functions.insertHyphens);
+      ResolveFunction(pango, "pango_attr_allow_breaks_new", functions.allowBreaks);
     }
-    return function;
+    return functions;
   }();
+  return newer;
+}
+
+// Inserts `attribute` over the bytes [begin, end) of the text.
+void InsertOver(PangoAttrList* attributes, PangoAttribute* attribute, std::size_t begin,
+                std::size_t end) {
+  attribute->start_index = static_cast<guint>(begin);
+  attribute->end_index = static_cast<guint>(end);
+  LoadOnce<GtkLibrary>()->pango_attr_list_insert(attributes, attribute);
+}
+
+// Keeps every run of backslashes on one line: Unicode's line breaking
+// allows a break between two backslashes (in a path such as \\MNT\\CDROM
+// the only one), and a wrap at any character may fall there too. A joiner
+// between them would stop the first but not the second.
+void KeepBackslashRunsWhole(PangoAttrList* attributes, const std::string& text) {
+  if (Newer().allowBreaks == nullptr) return;
+  for (std::size_t begin = text.find("\\\\"); begin != std::string::npos;
+       begin = text.find("\\\\", begin)) {
+    const std::size_t end = text.find_first_not_of('\\', begin);
+    const std::size_t stop = end == std::string::npos ? text.size() : end;
+    InsertOver(attributes, Newer().allowBreaks(FALSE), begin, stop);
+    begin = stop;
+  }
+}
+
+}  // namespace
+
+// Pango inserts a hyphen where it breaks a word, which would read as part
+// of a path. And Pango shapes the rest of a run again at every line it
+// breaks, so that a long text without blanks would cost the square of its
+// length: a scale too small to be seen, on every other piece, cuts the text
+// into short runs.
+PangoAttrList* BoxTextAttributes(const std::string& text) {
   const GtkLibrary* gtk = LoadOnce<GtkLibrary>();
   PangoAttrList* attributes = gtk->pango_attr_list_new();
-  if (noHyphens != nullptr) gtk->pango_attr_list_insert(attributes, noHyphens(FALSE));
+  if (Newer().insertHyphens != nullptr) {
+    gtk->pango_attr_list_insert(attributes, Newer().insertHyphens(FALSE));
+  }
+  KeepBackslashRunsWhole(attributes, text);
   std::size_t begin = 0;
   bool scaled = false;
   while (begin < text.size()) {
     // A piece ends at a character's first byte (UTF-8).
     std::size_t end = begin + kRunBytes < text.size() ? begin + kRunBytes : text.size();
     while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-    if (scaled) {
-      PangoAttribute* scale = gtk->pango_attr_scale_new(kUnseenScale);
-      scale->start_index = static_cast<guint>(begin);
-      scale->end_index = static_cast<guint>(end);
-      gtk->pango_attr_list_insert(attributes, scale);
-    }
+    if (scaled) InsertOver(attributes, gtk->pango_attr_scale_new(kUnseenScale), begin, end);
     scaled = !scaled;
     begin = end;
   }
-  gtk->gtk_label_set_attributes(As<GtkLabel>(label), attributes);
-  gtk->pango_attr_list_unref(attributes);
+  return attributes;
 }
+
+namespace {
 
 // On an X display without a window manager the keyboard follows the
 // pointer: the box takes the input focus itself when it maps, so that Enter
@@ -349,7 +384,9 @@ bool GtkMessageBoxes::Show(const std::string& caption, const std::string& text, 
   gtk->gtk_label_set_yalign(As<GtkLabel>(label), 0.5f);
   gtk->gtk_label_set_line_wrap(As<GtkLabel>(label), TRUE);
   gtk->gtk_label_set_line_wrap_mode(As<GtkLabel>(label), PANGO_WRAP_WORD_CHAR);
-  SetTextAttributes(label, text);
+  PangoAttrList* attributes = BoxTextAttributes(text);
+  gtk->gtk_label_set_attributes(As<GtkLabel>(label), attributes);
+  gtk->pango_attr_list_unref(attributes);
   // The label measures its narrowest form at this width rather than one
   // character a line.
   gtk->gtk_label_set_width_chars(As<GtkLabel>(label), kNarrowestChars);

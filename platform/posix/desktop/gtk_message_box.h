@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 
 struct _GtkWidget;
+struct _PangoAttrList;
 
 namespace desktop {
 
@@ -19,6 +20,11 @@ const char* BoxIconName(std::uint16_t type);
 
 // The style sheet that gives a box its colours.
 std::string BoxStyleSheet(Rgb background, Rgb text);
+
+// The Pango attributes of a box's text (UTF-8), as its label lays it out:
+// no hyphen where a word breaks, no break inside a run of backslashes, the
+// text shaped in short pieces. The caller unrefs the list.
+_PangoAttrList* BoxTextAttributes(const std::string& text);
 
 // What a shown box listens to beside its user: requests to come forward,
 // which arrive on `descriptor`. `receive` reads one, with the activation
