@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/posix/native_platform.h"
-#include "platform/posix/x11/x11_windows.h"
+#include "platform/posix/window_rules.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool PosixPlatform::ServesBoxes() const {
 std::size_t PosixPlatform::FindBox(const std::string& utf8Title) {
   if (!firstCopyBoxes_) firstCopyBoxes_ = boxClient_.Titles(boxSocketPath_);
   for (std::size_t i = 0; i < firstCopyBoxes_->size(); ++i) {
-    if (desktop::SameWindowTitle((*firstCopyBoxes_)[i], utf8Title)) return i + 1;
+    if (posix::SameWindowTitle((*firstCopyBoxes_)[i], utf8Title)) return i + 1;
   }
   return 0;
 }

@@ -47,7 +47,7 @@ class ServedBox final : public desktop::BoxWaitWatch, private posix::BoxRequests
  private:
   std::vector<std::string> ShownTitles() override { return {caption_}; }
   bool Present(const std::string& title, const std::string& token) override {
-    return desktop::SameWindowTitle(title, caption_) && boxes_.Present(token);
+    return posix::SameWindowTitle(title, caption_) && boxes_.Present(token);
   }
 
   posix::BoxSocketServer& server_;

@@ -24,10 +24,6 @@ WindowHandle FromToplevel(desktop::WaylandToplevels::Id toplevel) {
   return toplevel == 0 ? 0 : toplevel | kToplevelBit;
 }
 
-// Windows' show commands that minimise, and the one that hides.
-constexpr int kSwHide = 0;
-bool Minimises(int command) { return command == 2 || command == 6 || command == 7; }
-
 }  // namespace
 
 WindowHandle PosixPlatform::FindWindow(const char* title) {
@@ -105,17 +101,18 @@ bool PosixPlatform::IsIconic(WindowHandle window) {
 }
 
 void PosixPlatform::ShowWindow(WindowHandle window, int command) {
+  const posix::ShowAction action = posix::ShowActionOf(command);
   if (IsBox(window)) return;
   if (IsKWin(window)) {
     // Another program's window on KDE is brought back, never hidden or
     // minimised.
-    if (command != kSwHide && !Minimises(command)) kwin_.Restore(KWinOf(window));
+    if (action == posix::ShowAction::show) kwin_.Restore(KWinOf(window));
     return;
   }
   if (!IsToplevel(window)) {
-    windows_.Show(window, command);
-  } else if (command != kSwHide) {
+    windows_.Show(window, action);
+  } else if (action != posix::ShowAction::hide) {
     // A compositor's toplevel cannot be hidden by another program.
-    toplevels_.SetMinimized(ToplevelOf(window), Minimises(command));
+    toplevels_.SetMinimized(ToplevelOf(window), action == posix::ShowAction::minimise);
   }
 }

@@ -1,6 +1,6 @@
 #include "platform/posix/desktop/kwin_windows.h"
 
-#include "platform/posix/x11/x11_windows.h"
+#include "platform/posix/window_rules.h"
 
 namespace desktop {
 namespace {
@@ -136,7 +136,7 @@ KWinWindows::Id KWinWindows::Find(std::string_view utf8Title) {
     }
   }
   for (std::size_t i = 0; i < windows_.size(); ++i) {
-    if (SameWindowTitle(windows_[i].title, utf8Title)) return i + 1;
+    if (posix::SameWindowTitle(windows_[i].title, utf8Title)) return i + 1;
   }
   return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/x11/x11_windows.h"
+#include "platform/posix/window_rules.h"
 
 namespace desktop {
 namespace {
@@ -222,7 +222,7 @@ WaylandToplevels::Id WaylandToplevels::Find(std::string_view utf8Title, Id other
   for (std::size_t i = 0; i < toplevels_.size(); ++i) {
     const Toplevel& toplevel = toplevels_[i];
     if (i + 1 != other && toplevel.done && !toplevel.closed &&
-        SameWindowTitle(toplevel.title, utf8Title)) {
+        posix::SameWindowTitle(toplevel.title, utf8Title)) {
       return i + 1;
     }
   }

@@ -9,24 +9,10 @@ constexpr std::uint32_t kActivationFromPager =
     2;                                     // _NET_ACTIVE_WINDOW source: a tool acting for the user
 constexpr std::uint32_t kIconicState = 3;  // WM_STATE and WM_CHANGE_STATE
 constexpr std::uint32_t kWholeProperty = 1U << 20;  // in 32-bit units
-constexpr int kSwHide = 0;
-constexpr int kSwShowMinimized = 2;
-constexpr int kSwMinimize = 6;
-constexpr int kSwShowMinNoActive = 7;
 constexpr std::uint32_t kToWindowManager =
     x11::kSubstructureRedirectMask | x11::kSubstructureNotifyMask;
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
-
-bool SameWindowTitle(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 bool X11Windows::Connect(const char* name) {
   switch (connection_.Open(name)) {
@@ -120,7 +106,7 @@ X11Windows::Id X11Windows::Find(std::string_view utf8Title) {
     snapshot_.taken = true;
   }
   for (std::size_t i = 0; i < snapshot_.windows.size(); ++i) {
-    if (!SameWindowTitle(snapshot_.titles[i], utf8Title)) continue;
+    if (!posix::SameWindowTitle(snapshot_.titles[i], utf8Title)) continue;
     if (Counts(snapshot_.windows[i])) return snapshot_.windows[i].id;
   }
   if (connection_.Lost()) DropSnapshot();
@@ -221,13 +207,13 @@ bool X11Windows::IsIconic(Id window) {
   return state.present && state.Item32(0) == kIconicState;
 }
 
-void X11Windows::Show(Id window, int command) {
+void X11Windows::Show(Id window, posix::ShowAction action) {
   DropSnapshot();
   if (window == 0 || !Available()) return;
   const auto id = static_cast<std::uint32_t>(window);
   const std::uint32_t root = connection_.Root();
-  switch (command) {
-    case kSwHide: {
+  switch (action) {
+    case posix::ShowAction::hide: {
       // Withdrawing: unmapped, and the window manager told so even when the
       // window is iconic (then it has nothing to unmap).
       connection_.Tell([&](std::string& out) { x11::UnmapWindow(out, id); });
@@ -236,15 +222,13 @@ void X11Windows::Show(Id window, int command) {
           [&](std::string& out) { x11::SendEvent(out, root, kToWindowManager, event); });
       break;
     }
-    case kSwShowMinimized:
-    case kSwMinimize:
-    case kSwShowMinNoActive: {
+    case posix::ShowAction::minimise: {
       // Iconifying is asked of the window manager.
       ReadAtoms(kActivationAtoms, AskActivationAtoms());
       SendToWindowManager(id, atoms_.wmChangeState, kIconicState, 0);
       break;
     }
-    default:
+    case posix::ShowAction::show:
       // Mapping an iconic window asks the window manager to restore it.
       connection_.Tell([&](std::string& out) { x11::MapWindow(out, id); });
       break;

@@ -25,15 +25,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/window_rules.h"
 #include "platform/posix/x11/x11_connection.h"
 #include "platform/posix/x11/x11_requests.h"
 #include "platform/posix/x11/x11_window_tree.h"
 
 namespace desktop {
-
-// Titles compare as Windows' window search compares them: whole, ASCII
-// letters without case, every other byte as it is.
-bool SameWindowTitle(std::string_view a, std::string_view b);
 
 class X11Windows {
  public:
@@ -74,9 +71,8 @@ class X11Windows {
   bool BringToTop(Id window);
   // True when the window's WM_STATE is iconic.
   bool IsIconic(Id window);
-  // Windows' show commands: hide withdraws, minimise iconifies, every other
-  // command (restore, show, ...) maps the window.
-  void Show(Id window, int command);
+  // Hiding withdraws the window, minimising iconifies it, showing maps it.
+  void Show(Id window, posix::ShowAction action);
   // Rings the display's bell, and waits until the display has taken it;
   // false when there is no display.
   bool Bell();
