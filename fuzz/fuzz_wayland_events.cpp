@@ -28,11 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shutdown(pair[0], SHUT_WR);
   {
     posix::WaitBudget budget(posix::WaitBudget::kWindowSearchMilliseconds);
-    desktop::WaylandToplevels toplevels(desktop::wayland::WaylandConnection::kAnswerMilliseconds,
-                                        &budget);
+    wayland::WaylandToplevels toplevels(wayland::WaylandConnection::kAnswerMilliseconds, &budget);
     toplevels.Start(pair[1]);
-    const desktop::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
-    const desktop::WaylandToplevels::Id popup = toplevels.LastActivePopup(found);
+    const wayland::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
+    const wayland::WaylandToplevels::Id popup = toplevels.LastActivePopup(found);
     toplevels.Activate(found);
     if (toplevels.IsMinimized(found)) toplevels.SetMinimized(found, false);
     if (popup != found) toplevels.Activate(popup);

@@ -21,7 +21,7 @@ std::string DesktopSoundPlayer() {
 
 // In the sound player's watcher, when the player could not play the sound.
 void RingDisplayBell() {
-  desktop::X11Windows display;
+  x11::X11Windows display;
   display.Bell();
 }
 

@@ -67,12 +67,11 @@ class PosixPlatform : public SystemPlatform {
   // What the window search may wait, in all, on the displays and the
   // compositor it asks.
   posix::WaitBudget searchBudget_{posix::WaitBudget::kWindowSearchMilliseconds};
-  desktop::X11Windows windows_{desktop::X11Connection::kAnswerMilliseconds, &searchBudget_};
-  desktop::WaylandToplevels toplevels_{desktop::wayland::WaylandConnection::kAnswerMilliseconds,
+  x11::X11Windows windows_{x11::X11Connection::kAnswerMilliseconds, &searchBudget_};
+  wayland::WaylandToplevels toplevels_{wayland::WaylandConnection::kAnswerMilliseconds,
                                        &searchBudget_};
   // KDE's windows, where KWin lists none to clients.
-  desktop::KWinWindows kwin_{desktop::wayland::WaylandConnection::kAnswerMilliseconds,
-                             &searchBudget_};
+  desktop::KWinWindows kwin_{wayland::WaylandConnection::kAnswerMilliseconds, &searchBudget_};
   desktop::MessageBoxProcess boxes_;
   std::string boxSocketPath_;  // beside the lock; empty when there is none
   posix::BoxSocketServer boxServer_;

@@ -19,8 +19,8 @@ bool IsKWin(WindowHandle window) { return (window & kKWinBit) != 0; }
 desktop::KWinWindows::Id KWinOf(WindowHandle window) {
   return static_cast<desktop::KWinWindows::Id>(window & ~kKWinBit);
 }
-desktop::WaylandToplevels::Id ToplevelOf(WindowHandle window) { return window & ~kToplevelBit; }
-WindowHandle FromToplevel(desktop::WaylandToplevels::Id toplevel) {
+wayland::WaylandToplevels::Id ToplevelOf(WindowHandle window) { return window & ~kToplevelBit; }
+WindowHandle FromToplevel(wayland::WaylandToplevels::Id toplevel) {
   return toplevel == 0 ? 0 : toplevel | kToplevelBit;
 }
 
@@ -41,12 +41,12 @@ WindowHandle PosixPlatform::FindWindow(const char* title) {
   // The list holds the X windows the compositor manages: one found there is
   // brought forward by the compositor, whatever its policy for X clients.
   if (listed) {
-    if (const desktop::WaylandToplevels::Id found = toplevels_.Find(utf8Title)) {
+    if (const wayland::WaylandToplevels::Id found = toplevels_.Find(utf8Title)) {
       return FromToplevel(found);
     }
   }
   if (windows_.Available()) {
-    if (const desktop::X11Windows::Id found = windows_.Find(utf8Title)) return found;
+    if (const x11::X11Windows::Id found = windows_.Find(utf8Title)) return found;
   }
   if (kwin) {
     if (const desktop::KWinWindows::Id found = kwin_.Find(utf8Title)) return kKWinBit | found;
@@ -62,18 +62,18 @@ WindowHandle PosixPlatform::GetLastActivePopup(WindowHandle window) {
   if (IsBox(window)) return window;
   if (IsKWin(window)) return kKWinBit | kwin_.LastActivePopup(KWinOf(window));
   if (!IsToplevel(window)) return windows_.LastActivePopup(window);
-  const desktop::WaylandToplevels::Id toplevel = ToplevelOf(window);
-  const desktop::WaylandToplevels::Id popup = toplevels_.LastActivePopup(toplevel);
+  const wayland::WaylandToplevels::Id toplevel = ToplevelOf(window);
+  const wayland::WaylandToplevels::Id popup = toplevels_.LastActivePopup(toplevel);
   if (popup != toplevel || !windows_.Available()) return FromToplevel(popup);
   // A compositor that reports no parents (sway): an X window's pop-up is
   // still known through X, and found in the list by its title, so that the
   // compositor brings it forward too.
   const std::string title = toplevels_.Title(toplevel);
-  const desktop::X11Windows::Id owner = windows_.Find(title);
-  const desktop::X11Windows::Id xPopup = owner != 0 ? windows_.LastActivePopup(owner) : 0;
+  const x11::X11Windows::Id owner = windows_.Find(title);
+  const x11::X11Windows::Id xPopup = owner != 0 ? windows_.LastActivePopup(owner) : 0;
   if (xPopup == owner) return window;
   const std::string popupTitle = windows_.Title(xPopup);
-  const desktop::WaylandToplevels::Id listed =
+  const wayland::WaylandToplevels::Id listed =
       popupTitle.empty() ? 0 : toplevels_.Find(popupTitle, toplevel);
   return listed != 0 ? FromToplevel(listed) : xPopup;
 }

@@ -37,7 +37,7 @@ TEST(WaylandToplevels, FindsListedToplevelsByTitle) {
       {"Unfinished", {}, -1, false},  // no `done` yet: not counted
       {"NVKEYCTL", {}},
   };
-  desktop::WaylandToplevels toplevels(kAnswer);
+  wayland::WaylandToplevels toplevels(kAnswer);
   ASSERT_TRUE(toplevels.Start(compositor.Client()));
   EXPECT_TRUE(toplevels.Available());
   EXPECT_EQ(toplevels.Find("nvkeyctl"), 2U);
@@ -54,9 +54,9 @@ TEST(WaylandToplevels, FindsListedToplevelsByTitle) {
 TEST(WaylandToplevels, ActivatesOnTheSeatAndRestores) {
   FakeCompositor compositor;
   compositor.toplevels = {{"Other", {kActivated}}, {"NVKeyCtl", {kMinimized}}};
-  desktop::WaylandToplevels toplevels(kAnswer);
+  wayland::WaylandToplevels toplevels(kAnswer);
   ASSERT_TRUE(toplevels.Start(compositor.Client()));
-  const desktop::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
+  const wayland::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
   ASSERT_NE(found, 0U);
   EXPECT_TRUE(toplevels.IsMinimized(found));
   EXPECT_FALSE(toplevels.IsMinimized(toplevels.Find("Other")));
@@ -80,7 +80,7 @@ TEST(WaylandToplevels, WithoutASeatNothingIsActivated) {
   FakeCompositor compositor;
   compositor.offersSeat = false;
   compositor.toplevels = {{"NVKeyCtl", {}}};
-  desktop::WaylandToplevels toplevels(kAnswer);
+  wayland::WaylandToplevels toplevels(kAnswer);
   ASSERT_TRUE(toplevels.Start(compositor.Client()));
   EXPECT_FALSE(toplevels.Activate(toplevels.Find("NVKeyCtl")));
   EXPECT_TRUE(compositor.HandleRequests().empty());
@@ -89,7 +89,7 @@ TEST(WaylandToplevels, WithoutASeatNothingIsActivated) {
 TEST(WaylandToplevels, LastActivePopupIsTheActivatedChild) {
   struct Row {
     std::vector<Toplevel> toplevels;
-    desktop::WaylandToplevels::Id popup;  // of toplevel 1
+    wayland::WaylandToplevels::Id popup;  // of toplevel 1
   };
   const Row rows[] = {
       {{{"NVKeyCtl", {}}, {"Pop-up", {kActivated}, 0}}, 2},
@@ -100,7 +100,7 @@ TEST(WaylandToplevels, LastActivePopupIsTheActivatedChild) {
   for (const Row& row : rows) {
     FakeCompositor compositor;
     compositor.toplevels = row.toplevels;
-    desktop::WaylandToplevels toplevels(kAnswer);
+    wayland::WaylandToplevels toplevels(kAnswer);
     ASSERT_TRUE(toplevels.Start(compositor.Client()));
     EXPECT_EQ(toplevels.LastActivePopup(1), row.popup) << row.toplevels.size();
   }
@@ -114,7 +114,7 @@ TEST(WaylandToplevels, ClosedToplevelsAreNotFound) {
            Message(manager, 0, Uint(kHandle + 1)) + Message(kHandle + 1, 0, String("NVKeyCtl")) +
            Message(kHandle + 1, 5);
   };
-  desktop::WaylandToplevels toplevels(kAnswer);
+  wayland::WaylandToplevels toplevels(kAnswer);
   ASSERT_TRUE(toplevels.Start(compositor.Client()));
   EXPECT_EQ(toplevels.Find("NVKeyCtl"), 2U);
   // The closed handle was let go.
@@ -129,7 +129,7 @@ TEST(WaylandToplevels, ClosedToplevelsAreNotFound) {
 TEST(WaylandToplevels, ACompositorWithoutTheListAddsNoWindow) {
   FakeCompositor compositor;
   compositor.offersManager = false;
-  desktop::WaylandToplevels toplevels(kAnswer);
+  wayland::WaylandToplevels toplevels(kAnswer);
   EXPECT_FALSE(toplevels.Start(compositor.Client()));
   EXPECT_FALSE(toplevels.Available());
   EXPECT_EQ(toplevels.Find("NVKeyCtl"), 0U);
@@ -177,14 +177,14 @@ TEST(WaylandToplevels, ACompositorThatSendsNonsenseIsNone) {
   for (const Row& row : rows) {
     FakeCompositor compositor;
     compositor.secondAnswer = row.events;
-    desktop::WaylandToplevels toplevels(kAnswer);
+    wayland::WaylandToplevels toplevels(kAnswer);
     EXPECT_FALSE(toplevels.Start(compositor.Client())) << row.what;
     EXPECT_EQ(toplevels.Find("NVKeyCtl"), 0U) << row.what;
   }
   // The same list without the nonsense is read.
   FakeCompositor compositor;
   compositor.secondAnswer = listed;
-  desktop::WaylandToplevels toplevels(kAnswer);
+  wayland::WaylandToplevels toplevels(kAnswer);
   EXPECT_TRUE(toplevels.Start(compositor.Client()));
   EXPECT_EQ(toplevels.Find("NVKeyCtl"), 1U);
 }
@@ -226,7 +226,7 @@ TEST(WaylandToplevels, WhatLibwaylandClientWouldHandOnCounts) {
     FakeCompositor compositor;
     compositor.toplevels = {{"NVKeyCtl", {}}, {"Editor", {}}};
     row.set(compositor);
-    desktop::WaylandToplevels toplevels(kAnswer);
+    wayland::WaylandToplevels toplevels(kAnswer);
     EXPECT_TRUE(toplevels.Start(compositor.Client())) << row.what;
     EXPECT_TRUE(toplevels.Available()) << row.what;
     EXPECT_EQ(toplevels.Find("NVKeyCtl"), 1U) << row.what;
@@ -245,9 +245,9 @@ TEST(WaylandToplevels, ACompositorThatHungUpAfterListingIsAskedNothingMore) {
   FakeCompositor compositor;
   compositor.toplevels = {{"NVKeyCtl", {kMinimized}}};
   compositor.hangUpAfterList = true;
-  desktop::WaylandToplevels toplevels(kAnswer);
+  wayland::WaylandToplevels toplevels(kAnswer);
   ASSERT_TRUE(toplevels.Start(compositor.Client()));
-  const desktop::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
+  const wayland::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
   ASSERT_EQ(found, 1U);
   EXPECT_TRUE(toplevels.IsMinimized(found));
   const std::size_t asked = compositor.Requests().size();
@@ -259,7 +259,7 @@ TEST(WaylandToplevels, ACompositorThatHungUpAfterListingIsAskedNothingMore) {
 TEST(WaylandToplevels, ACompositorThatDoesNotAnswerIsNone) {
   FakeCompositor compositor;
   compositor.silent = true;
-  desktop::WaylandToplevels toplevels(kShortAnswer);
+  wayland::WaylandToplevels toplevels(kShortAnswer);
   EXPECT_FALSE(toplevels.Start(compositor.Client()));
   EXPECT_EQ(toplevels.Find("NVKeyCtl"), 0U);
 }
@@ -271,7 +271,7 @@ TEST(WaylandToplevels, TheSearchsBudgetBoundsEveryWait) {
   FakeCompositor compositor;
   compositor.silent = true;
   posix::WaitBudget budget(kShortAnswer);
-  desktop::WaylandToplevels toplevels(kEndlessAnswer, &budget);
+  wayland::WaylandToplevels toplevels(kEndlessAnswer, &budget);
   EXPECT_FALSE(toplevels.Start(compositor.Client()));
   EXPECT_TRUE(budget.Spent());
   EXPECT_FALSE(toplevels.Available());
@@ -280,9 +280,9 @@ TEST(WaylandToplevels, TheSearchsBudgetBoundsEveryWait) {
 TEST(WaylandToplevels, ACompositorThatGoesAwayIsNone) {
   FakeCompositor compositor;
   compositor.toplevels = {{"NVKeyCtl", {}}};
-  desktop::WaylandToplevels toplevels(kAnswer);
+  wayland::WaylandToplevels toplevels(kAnswer);
   ASSERT_TRUE(toplevels.Start(compositor.Client()));
-  const desktop::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
+  const wayland::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");
   compositor.Leave();
   EXPECT_FALSE(toplevels.Activate(found));
   EXPECT_FALSE(toplevels.Available());
@@ -300,7 +300,7 @@ int OpenDescriptors() {
 TEST(WaylandToplevels, DescriptorsPassedAlongAreClosed) {
   FakeCompositor compositor;
   compositor.toplevels = {{"NVKeyCtl", {}}};
-  desktop::WaylandToplevels toplevels(kAnswer);
+  wayland::WaylandToplevels toplevels(kAnswer);
   ASSERT_TRUE(toplevels.Start(compositor.Client()));
   const int before = OpenDescriptors();
   // An event that comes with a descriptor it should not have.

@@ -8,11 +8,11 @@
 
 namespace {
 
-using desktop::wayland::ArgumentReader;
-using desktop::wayland::Framing;
-using desktop::wayland::Message;
-using desktop::wayland::MessageWriter;
-using desktop::wayland::NextMessage;
+using wayland::ArgumentReader;
+using wayland::Framing;
+using wayland::Message;
+using wayland::MessageWriter;
+using wayland::NextMessage;
 
 TEST(WaylandWire, RequestsAreWrittenAsTheProtocolFramesThem) {
   std::string out;

@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace family = desktop::x11_family;
+namespace family = x11::family;
 
 std::string Field(const std::string& bytes) {
   return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xFF)} +
@@ -70,8 +70,8 @@ TEST_F(X11AuthorityTest, TheFirstMatchingCookieEntryIsTaken) {
       {family::kLocal, "", "7", nullptr},
   };
   for (const Row& row : rows) {
-    const desktop::X11AuthorityTarget target{row.family, row.address, row.number};
-    const auto cookie = desktop::ReadX11Cookie(path, target);
+    const x11::X11AuthorityTarget target{row.family, row.address, row.number};
+    const auto cookie = x11::ReadX11Cookie(path, target);
     ASSERT_EQ(cookie.has_value(), row.found != nullptr) << row.address << ":" << row.number;
     if (!cookie) continue;
     EXPECT_EQ(cookie->name, kCookie);
@@ -80,42 +80,42 @@ TEST_F(X11AuthorityTest, TheFirstMatchingCookieEntryIsTaken) {
 }
 
 TEST_F(X11AuthorityTest, AFileCutShortOrMissingGivesNoCookie) {
-  const desktop::X11AuthorityTarget target{family::kLocal, "thishost", "0"};
+  const x11::X11AuthorityTarget target{family::kLocal, "thishost", "0"};
   const std::string whole = Entry(family::kLocal, "thishost", "0", kCookie, "0123456789abcdef");
-  EXPECT_TRUE(desktop::FindX11Cookie(whole, target));
+  EXPECT_TRUE(x11::FindX11Cookie(whole, target));
   for (std::size_t size = 0; size < whole.size(); ++size) {
-    EXPECT_FALSE(desktop::FindX11Cookie(whole.substr(0, size), target)) << size;
+    EXPECT_FALSE(x11::FindX11Cookie(whole.substr(0, size), target)) << size;
   }
   // An entry cut short after one that does not match: the file ends there.
-  EXPECT_FALSE(desktop::FindX11Cookie(
+  EXPECT_FALSE(x11::FindX11Cookie(
       Entry(family::kLocal, "otherhost", "0", kCookie, "x") + whole.substr(0, 20), target));
-  EXPECT_FALSE(desktop::ReadX11Cookie(root_ + "/missing", target));
-  EXPECT_FALSE(desktop::ReadX11Cookie("", target));
+  EXPECT_FALSE(x11::ReadX11Cookie(root_ + "/missing", target));
+  EXPECT_FALSE(x11::ReadX11Cookie("", target));
 }
 
 TEST_F(X11AuthorityTest, OnlyARegularFileOfAnAuthoritysSizeIsRead) {
-  const desktop::X11AuthorityTarget target{family::kLocal, "thishost", "0"};
+  const x11::X11AuthorityTarget target{family::kLocal, "thishost", "0"};
   const std::string entry = Entry(family::kLocal, "thishost", "0", kCookie, "0123456789abcdef");
   // A FIFO with no writer would hold an open for ever, a device a read.
   const std::string fifo = root_ + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(desktop::ReadX11Cookie(fifo, target));
-  EXPECT_FALSE(desktop::ReadX11Cookie("/dev/zero", target));
-  EXPECT_FALSE(desktop::ReadX11Cookie(root_, target));  // a folder
+  EXPECT_FALSE(x11::ReadX11Cookie(fifo, target));
+  EXPECT_FALSE(x11::ReadX11Cookie("/dev/zero", target));
+  EXPECT_FALSE(x11::ReadX11Cookie(root_, target));  // a folder
   // The matching entry past 4 MiB of others: no authority file is so long.
   const std::string other = Entry(family::kLocal, "otherhost", "0", kCookie, std::string(200, 'x'));
   std::string longFile;
   while (longFile.size() <= (4U << 20)) longFile += other;
-  EXPECT_FALSE(desktop::ReadX11Cookie(WriteFixture(longFile + entry), target));
-  EXPECT_TRUE(desktop::ReadX11Cookie(WriteFixture(other + entry), target));
+  EXPECT_FALSE(x11::ReadX11Cookie(WriteFixture(longFile + entry), target));
+  EXPECT_TRUE(x11::ReadX11Cookie(WriteFixture(other + entry), target));
 }
 
 TEST(X11AuthorityPath, XauthorityElseTheHomeFolders) {
-  EXPECT_EQ(desktop::X11AuthorityPath("/run/user/1000/xauth", "/home/u"), "/run/user/1000/xauth");
-  EXPECT_EQ(desktop::X11AuthorityPath("", "/home/u"), "/home/u/.Xauthority");
-  EXPECT_EQ(desktop::X11AuthorityPath(nullptr, "/home/u"), "/home/u/.Xauthority");
-  EXPECT_EQ(desktop::X11AuthorityPath(nullptr, nullptr), "");
-  EXPECT_EQ(desktop::X11AuthorityPath("", ""), "");
+  EXPECT_EQ(x11::X11AuthorityPath("/run/user/1000/xauth", "/home/u"), "/run/user/1000/xauth");
+  EXPECT_EQ(x11::X11AuthorityPath("", "/home/u"), "/home/u/.Xauthority");
+  EXPECT_EQ(x11::X11AuthorityPath(nullptr, "/home/u"), "/home/u/.Xauthority");
+  EXPECT_EQ(x11::X11AuthorityPath(nullptr, nullptr), "");
+  EXPECT_EQ(x11::X11AuthorityPath("", ""), "");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-using desktop::X11Connection;
+using x11::X11Connection;
 
 // Short enough for a test that waits it out; a server that answers at once
 // never meets it.
@@ -41,7 +41,7 @@ class X11ConnectionTest : public ::testing::Test {
   }
 
   X11Connection::Sequence AskTree(X11Connection& connection) {
-    return connection.Ask([](std::string& out) { desktop::x11::QueryTree(out, 0x2A1); });
+    return connection.Ask([](std::string& out) { x11::QueryTree(out, 0x2A1); });
   }
 
   int client_ = -1;
@@ -90,7 +90,7 @@ TEST_F(X11ConnectionTest, RepliesGoToTheirRequestsAndAnErrorIsNoAnswer) {
   ASSERT_EQ(Start(connection), X11Connection::Outcome::connected);
   const auto first = AskTree(connection);
   const auto second = AskTree(connection);
-  connection.Tell([](std::string& out) { desktop::x11::MapWindow(out, 0x2A1); });
+  connection.Tell([](std::string& out) { x11::MapWindow(out, 0x2A1); });
   const auto fourth = AskTree(connection);
   EXPECT_EQ(first, 1u);
   EXPECT_EQ(fourth, 4u);
@@ -103,11 +103,11 @@ TEST_F(X11ConnectionTest, RepliesGoToTheirRequestsAndAnErrorIsNoAnswer) {
   // Read out of order: the fourth's answer first.
   const auto fourthReply = connection.Await(fourth);
   ASSERT_TRUE(fourthReply);
-  EXPECT_EQ(desktop::x11::InternAtomReply(*fourthReply), 0x444u);
+  EXPECT_EQ(x11::InternAtomReply(*fourthReply), 0x444u);
   EXPECT_EQ(fourthReply->substr(32, 22), "a title of some length");
   const auto firstReply = connection.Await(first);
   ASSERT_TRUE(firstReply);
-  EXPECT_EQ(desktop::x11::InternAtomReply(*firstReply), 0x111u);
+  EXPECT_EQ(x11::InternAtomReply(*firstReply), 0x111u);
   EXPECT_FALSE(connection.Await(second));
   EXPECT_FALSE(connection.Lost());  // a request without an answer loses nothing
 

@@ -35,7 +35,7 @@ TEST(X11DisplayName, ProtocolHostNumberAndScreen) {
       {"host", false, false, "", 0, 0},
   };
   for (const Row& row : rows) {
-    const auto parsed = desktop::ParseX11DisplayName(row.name);
+    const auto parsed = x11::ParseX11DisplayName(row.name);
     ASSERT_EQ(parsed.has_value(), row.parses) << row.name;
     if (!parsed) continue;
     EXPECT_EQ(parsed->local, row.local) << row.name;

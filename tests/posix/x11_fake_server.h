@@ -10,9 +10,9 @@
 
 namespace x11_fake {
 
-using desktop::x11_bytes::Put16;
-using desktop::x11_bytes::Put32;
-using desktop::x11_bytes::Put8;
+using x11::bytes::Put16;
+using x11::bytes::Put32;
+using x11::bytes::Put8;
 
 // An accepted set-up reply with one screen per root, each with one depth of
 // `visuals` visuals, after a vendor name and two pixmap formats.
@@ -30,7 +30,7 @@ inline std::string SetupReply(const std::vector<std::uint32_t>& roots, int visua
   body.append(6, '\0');
   Put32(body, 0);
   body += vendor;
-  desktop::x11_bytes::Pad(body);
+  x11::bytes::Pad(body);
   body.append(16, '\x01');  // the two formats
   for (const std::uint32_t root : roots) {
     Put32(body, root);
@@ -64,7 +64,7 @@ inline std::string RefusedSetup(const std::string& reason) {
   Put16(reply, 11);
   Put16(reply, 0);
   std::string padded = reason;
-  desktop::x11_bytes::Pad(padded);
+  x11::bytes::Pad(padded);
   Put16(reply, static_cast<unsigned>(padded.size() / 4));
   return reply + padded;
 }
@@ -81,7 +81,7 @@ inline std::string Reply(std::uint16_t sequence, std::uint32_t atEight,
   Put32(reply, atEight);
   reply.append(20, '\0');
   std::string padded = extra;
-  desktop::x11_bytes::Pad(padded);
+  x11::bytes::Pad(padded);
   return reply + padded;
 }
 

@@ -161,7 +161,7 @@ struct Found {
 std::vector<Found> Search(ScriptedServer& server) {
   EXPECT_TRUE(server.Start());
   std::vector<Found> found;
-  desktop::X11Windows windows;
+  x11::X11Windows windows;
   for (const char* title : kTitles) {
     Found one;
     one.window = windows.Find(title);

@@ -57,7 +57,7 @@ TEST_P(RecordedTreeTest, EveryRecordedWindowIsFoundAsTheDisplayHeldIt) {
   x11_recorded::Load(tree_, server);
   ASSERT_TRUE(server.Start());
 
-  desktop::X11Windows windows;
+  x11::X11Windows windows;
   for (const x11_recorded::Expectation& expected : tree_.expected) {
     SCOPED_TRACE(expected.title);
     EXPECT_EQ(windows.Find(expected.title), expected.client);

@@ -178,8 +178,8 @@ class ScriptedServer {
       std::string out;
       if (!setUp) {
         if (in.size() < 12) continue;
-        const std::size_t size = 12 + desktop::x11_bytes::Padded(Get16(in, 6)) +
-                                 desktop::x11_bytes::Padded(Get16(in, 8));
+        const std::size_t size =
+            12 + x11::bytes::Padded(Get16(in, 6)) + x11::bytes::Padded(Get16(in, 8));
         if (in.size() < size) continue;
         in.erase(0, size);
         out = SetupReply({root_});
@@ -214,16 +214,14 @@ class ScriptedServer {
   }
 
   static std::uint32_t Get32(const std::string& s, std::size_t at) {
-    return desktop::x11_bytes::Get32(s, at);
+    return x11::bytes::Get32(s, at);
   }
-  static unsigned Get16(const std::string& s, std::size_t at) {
-    return desktop::x11_bytes::Get16(s, at);
-  }
+  static unsigned Get16(const std::string& s, std::size_t at) { return x11::bytes::Get16(s, at); }
 
   // A reply of `body` after its 8-byte start: [1] is `data`.
   static std::string ReplyOf(std::uint16_t sequence, unsigned data, std::string body) {
     if (body.size() < 24) body.resize(24, '\0');
-    desktop::x11_bytes::Pad(body);
+    x11::bytes::Pad(body);
     std::string reply;
     Put8(reply, 1);
     Put8(reply, data);

@@ -36,7 +36,7 @@ TEST_F(X11SearchTest, ACompoundTextTitleIsReadOnTheOneConnection) {
   server_.Vanish(0x400002);
   ASSERT_TRUE(server_.Start());
 
-  desktop::X11Windows windows;
+  x11::X11Windows windows;
   EXPECT_EQ(windows.Find(kTitle), 0x400001u);
   EXPECT_TRUE(windows.Available());
   server_.Stop();
@@ -56,7 +56,7 @@ TEST_F(X11SearchTest, ANetWmNameOfAnotherTypeIsNoneAndWmNameIsTheTitle) {
   server_.SetProperty(0x400003, "WM_NAME", "STRING", "Editor");
   ASSERT_TRUE(server_.Start());
 
-  desktop::X11Windows windows;
+  x11::X11Windows windows;
   EXPECT_EQ(windows.Find("NVKeyCtl"), 0x400001u);
   EXPECT_EQ(windows.Find("Editor"), 0x400003u);
   EXPECT_EQ(windows.Find("Other"), 0u);
@@ -68,7 +68,7 @@ TEST_F(X11SearchTest, AParentLoopThatNeverReachesTheRootIsNotClimbedForEver) {
   server_.AddWindow(0x400002, 0x400001);
   ASSERT_TRUE(server_.Start());
 
-  desktop::X11Windows windows;
+  x11::X11Windows windows;
   windows.BringToTop(0x400001);
   EXPECT_TRUE(windows.Available());
   server_.Stop();
@@ -93,7 +93,7 @@ TEST_F(X11SearchTest, AListedClientWhoseParentsNeverReachTheRootIsNotClimbedForE
                       x11_fake::Items32({0x400011, 0x400003}), 32);
   ASSERT_TRUE(server_.Start());
 
-  desktop::X11Windows windows;
+  x11::X11Windows windows;
   EXPECT_EQ(windows.Find("NVKeyCtl"), 0x400003u);
   EXPECT_EQ(windows.Find("Loop"), 0u);
   EXPECT_TRUE(windows.Available());
@@ -105,7 +105,7 @@ TEST_F(X11SearchTest, BringingForwardSaysWhetherTheDisplayTookIt) {
   server_.AddWindow(0x400001, ScriptedServer::kRoot);
   ASSERT_TRUE(server_.Start());
   {
-    desktop::X11Windows windows;
+    x11::X11Windows windows;
     EXPECT_TRUE(windows.BringToTop(0x400001));
     // A window that has gone is an answer of the display's too.
     EXPECT_TRUE(windows.BringToTop(0x400099));
@@ -114,7 +114,7 @@ TEST_F(X11SearchTest, BringingForwardSaysWhetherTheDisplayTookIt) {
   // A display that hangs up when the window is raised took nothing.
   server_.HangUpOn(12);  // ConfigureWindow
   ASSERT_TRUE(server_.Start());
-  desktop::X11Windows windows;
+  x11::X11Windows windows;
   EXPECT_FALSE(windows.BringToTop(0x400001));
   EXPECT_FALSE(windows.Available());
 }
@@ -131,7 +131,7 @@ TEST_F(X11SearchTest, TheActivationCarriesTheServersTimeAndTheSourceOfATool) {
   server_.AddWindow(0x600001, 0x600000);
   ASSERT_TRUE(server_.Start());
 
-  desktop::X11Windows windows;
+  x11::X11Windows windows;
   windows.BringToTop(0x600001);
   server_.Stop();
   std::string activation;
@@ -140,10 +140,10 @@ TEST_F(X11SearchTest, TheActivationCarriesTheServersTimeAndTheSourceOfATool) {
   }
   ASSERT_EQ(activation.size(), 32u);
   EXPECT_EQ(activation[0], 33);  // ClientMessage
-  EXPECT_EQ(desktop::x11_bytes::Get32(activation, 4), 0x600001u);
-  EXPECT_EQ(desktop::x11_bytes::Get32(activation, 8), server_.Atom("_NET_ACTIVE_WINDOW"));
-  EXPECT_EQ(desktop::x11_bytes::Get32(activation, 12), 2u);  // a tool acting for the user
-  EXPECT_EQ(desktop::x11_bytes::Get32(activation, 16), ScriptedServer::kServerTime);
+  EXPECT_EQ(x11::bytes::Get32(activation, 4), 0x600001u);
+  EXPECT_EQ(x11::bytes::Get32(activation, 8), server_.Atom("_NET_ACTIVE_WINDOW"));
+  EXPECT_EQ(x11::bytes::Get32(activation, 12), 2u);  // a tool acting for the user
+  EXPECT_EQ(x11::bytes::Get32(activation, 16), ScriptedServer::kServerTime);
 }
 
 TEST_F(X11SearchTest, ADisplayThatAnswersEachRoundSlowlyIsGivenUpWhenTheBudgetIsSpent) {
@@ -160,7 +160,7 @@ TEST_F(X11SearchTest, ADisplayThatAnswersEachRoundSlowlyIsGivenUpWhenTheBudgetIs
 
   // Unbounded in all, it is found.
   {
-    desktop::X11Windows windows;
+    x11::X11Windows windows;
     EXPECT_EQ(windows.Find("NVKeyCtl"), 0x400004u);
   }
   server_.Stop();
@@ -168,7 +168,7 @@ TEST_F(X11SearchTest, ADisplayThatAnswersEachRoundSlowlyIsGivenUpWhenTheBudgetIs
   // With 0.6 s in all, the search ends without it, and the display is
   // not asked again.
   posix::WaitBudget budget(600);
-  desktop::X11Windows windows(desktop::X11Connection::kAnswerMilliseconds, &budget);
+  x11::X11Windows windows(x11::X11Connection::kAnswerMilliseconds, &budget);
   EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
   EXPECT_TRUE(budget.Spent());
   EXPECT_FALSE(windows.Available());

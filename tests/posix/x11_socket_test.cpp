@@ -34,13 +34,13 @@ int SilentNameServer(const char* host, const char* service, const addrinfo* hint
 }
 
 TEST(ConnectX11Socket, ANameServerThatDoesNotAnswerIsLeftAtTheDeadline) {
-  desktop::X11DisplayName name;
+  x11::X11DisplayName name;
   name.local = false;
   name.host = "display.example";
   name.number = 0;
-  const desktop::X11Socket socket =
-      desktop::ConnectX11Socket(name, posix::MonotonicMilliseconds() + 100, SilentNameServer);
-  EXPECT_EQ(socket.outcome, desktop::X11Socket::Outcome::slow);
+  const x11::X11Socket socket =
+      x11::ConnectX11Socket(name, posix::MonotonicMilliseconds() + 100, SilentNameServer);
+  EXPECT_EQ(socket.outcome, x11::X11Socket::Outcome::slow);
   EXPECT_EQ(socket.descriptor, -1);
   // The lookup left behind ends by itself once the name server answers.
   {

@@ -6,8 +6,8 @@
 
 namespace {
 
-using desktop::TitleEncoding;
-using desktop::TitleToUtf8;
+using x11::TitleEncoding;
+using x11::TitleToUtf8;
 
 // NORVELLA セットアップ, the application title, in UTF-8.
 const std::string kTitle =

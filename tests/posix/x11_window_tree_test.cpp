@@ -7,7 +7,7 @@
 
 namespace {
 
-using desktop::X11TreeNode;
+using x11::X11TreeNode;
 
 TEST(NodesToLookInto, AWindowIsLookedIntoWhenNoSiblingHasWmState) {
   // Two frames below the root's children: the first holds a client beside
@@ -27,7 +27,7 @@ TEST(NodesToLookInto, AWindowIsLookedIntoWhenNoSiblingHasWmState) {
   const std::size_t right = add(1, false, 3);
   const std::size_t last = add(1, false, 0);
   const std::vector<std::size_t> added{decoration, decoration + 1, left, right, last};
-  EXPECT_EQ(desktop::NodesToLookInto(nodes, added), (std::vector<std::size_t>{left, right}));
+  EXPECT_EQ(x11::NodesToLookInto(nodes, added), (std::vector<std::size_t>{left, right}));
 }
 
 TEST(NodesToLookInto, AWindowOfAMillionChildrenIsLookedAtInOnePass) {
@@ -42,9 +42,9 @@ TEST(NodesToLookInto, AWindowOfAMillionChildrenIsLookedAtInOnePass) {
     nodes[0].children.push_back(nodes.size() - 1);
     added.push_back(nodes.size() - 1);
   }
-  EXPECT_TRUE(desktop::NodesToLookInto(nodes, added).empty());
+  EXPECT_TRUE(x11::NodesToLookInto(nodes, added).empty());
   nodes.back().hasWmState = false;
-  EXPECT_EQ(desktop::NodesToLookInto(nodes, added).size(), kChildren);
+  EXPECT_EQ(x11::NodesToLookInto(nodes, added).size(), kChildren);
 }
 
 }  // namespace

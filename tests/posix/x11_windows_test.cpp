@@ -59,7 +59,7 @@ class FakeDisplayTest : public ::testing::Test {
 };
 
 TEST_F(FakeDisplayTest, AServerThatTakesTheConnectionButNeverAnswersIsSilent) {
-  desktop::X11Windows windows(kShortWait);
+  x11::X11Windows windows(kShortWait);
   EXPECT_FALSE(windows.Available());
   EXPECT_TRUE(windows.Silent());
   EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
@@ -67,7 +67,7 @@ TEST_F(FakeDisplayTest, AServerThatTakesTheConnectionButNeverAnswersIsSilent) {
 
 TEST_F(FakeDisplayTest, AServerThatStopsAnsweringAfterTheSetUpIsLostNotWaitedFor) {
   AnswerTheSetUpOnly();
-  desktop::X11Windows windows(kSetUpInTime);
+  x11::X11Windows windows(kSetUpInTime);
   ASSERT_TRUE(windows.Available());
   EXPECT_FALSE(windows.Silent());
   EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);

@@ -12,7 +12,7 @@
 #include "platform/posix/bounded_poll.h"
 #include "platform/posix/monotonic_clock.h"
 
-namespace desktop::wayland {
+namespace wayland {
 namespace {
 
 constexpr std::size_t kReadChunk = 16384;
@@ -176,4 +176,4 @@ bool WaylandConnection::Dispatch(EventSink& sink, std::uint32_t sync, bool* sync
   return true;
 }
 
-}  // namespace desktop::wayland
+}  // namespace wayland

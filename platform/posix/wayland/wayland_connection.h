@@ -11,7 +11,7 @@
 #include "platform/posix/wait_budget.h"
 #include "platform/posix/wayland/wayland_wire.h"
 
-namespace desktop::wayland {
+namespace wayland {
 
 // The display object every connection starts with, and its messages.
 inline constexpr std::uint32_t kDisplayObject = 1;
@@ -93,4 +93,4 @@ class WaylandConnection {
   std::string in_;
 };
 
-}  // namespace desktop::wayland
+}  // namespace wayland

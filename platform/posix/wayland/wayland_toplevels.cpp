@@ -4,7 +4,7 @@
 
 #include "platform/posix/window_rules.h"
 
-namespace desktop {
+namespace wayland {
 namespace {
 
 using wayland::ArgumentReader;
@@ -269,4 +269,4 @@ void WaylandToplevels::SetMinimized(Id toplevel, bool minimized) {
   if (listed != nullptr) Request(*listed, minimized ? kSetMinimized : kUnsetMinimized, false);
 }
 
-}  // namespace desktop
+}  // namespace wayland

@@ -23,7 +23,7 @@
 
 #include "platform/posix/wayland/wayland_connection.h"
 
-namespace desktop {
+namespace wayland {
 
 class WaylandToplevels : private wayland::EventSink {
  public:
@@ -124,4 +124,4 @@ class WaylandToplevels : private wayland::EventSink {
   std::size_t titleBytes_ = 0;
 };
 
-}  // namespace desktop
+}  // namespace wayland

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace desktop::wayland {
+namespace wayland {
 namespace {
 
 std::size_t Padded(std::size_t size) { return (size + 3) & ~std::size_t{3}; }
@@ -85,4 +85,4 @@ void MessageWriter::End() {
   std::memcpy(out_.data() + start_ + 4, &word, sizeof word);
 }
 
-}  // namespace desktop::wayland
+}  // namespace wayland

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace desktop::wayland {
+namespace wayland {
 
 inline constexpr std::size_t kHeaderSize = 8;
 
@@ -63,4 +63,4 @@ class MessageWriter {
 
 std::uint32_t ReadUint(std::string_view in, std::size_t at);
 
-}  // namespace desktop::wayland
+}  // namespace wayland

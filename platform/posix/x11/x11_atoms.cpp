@@ -1,7 +1,7 @@
 // The atoms of the window search and of activation, asked by name.
 #include "platform/posix/x11/x11_windows.h"
 
-namespace desktop {
+namespace x11 {
 
 std::vector<X11Windows::Sequence> X11Windows::AskAtoms(const AtomName* names, std::size_t count) {
   std::vector<Sequence> asked;
@@ -25,4 +25,4 @@ std::vector<X11Windows::Sequence> X11Windows::AskActivationAtoms() {
   return AskAtoms(kActivationAtoms, std::size(kActivationAtoms));
 }
 
-}  // namespace desktop
+}  // namespace x11

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace desktop {
+namespace x11 {
 namespace {
 
 constexpr std::string_view kCookieScheme = "MIT-MAGIC-COOKIE-1";
@@ -58,7 +58,7 @@ std::optional<X11Cookie> FindX11Cookie(std::string_view file, const X11Authority
       return std::nullopt;
     }
     const bool reaches =
-        family == x11_family::kWild || (family == target.family && address == target.address);
+        family == family::kWild || (family == target.family && address == target.address);
     if (reaches && (number.empty() || number == target.number) && name == kCookieScheme) {
       return X11Cookie{std::string(name), std::string(data)};
     }
@@ -98,4 +98,4 @@ std::optional<X11Cookie> ReadX11Cookie(const std::string& path, const X11Authori
   return FindX11Cookie(file, target);
 }
 
-}  // namespace desktop
+}  // namespace x11

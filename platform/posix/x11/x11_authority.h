@@ -11,20 +11,20 @@
 #include <string>
 #include <string_view>
 
-namespace desktop {
+namespace x11 {
 
-namespace x11_family {
+namespace family {
 inline constexpr std::uint16_t kInternet = 0;
 inline constexpr std::uint16_t kInternet6 = 6;
 inline constexpr std::uint16_t kLocal = 256;
 inline constexpr std::uint16_t kWild = 65535;
-}  // namespace x11_family
+}  // namespace family
 
 // Whom a connection reaches: its family and address as the file names them
 // (the host's name for a local connection, the raw bytes of an IP address),
 // and the display number in decimal.
 struct X11AuthorityTarget {
-  std::uint16_t family = x11_family::kLocal;
+  std::uint16_t family = family::kLocal;
   std::string address;
   std::string number;
 };
@@ -46,4 +46,4 @@ std::string X11AuthorityPath(const char* xauthority, const char* home);
 // The cookie for `target` in the file at `path`; none when it cannot be read.
 std::optional<X11Cookie> ReadX11Cookie(const std::string& path, const X11AuthorityTarget& target);
 
-}  // namespace desktop
+}  // namespace x11

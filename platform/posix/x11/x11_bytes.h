@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace desktop::x11_bytes {
+namespace x11::bytes {
 
 inline void Put8(std::string& out, unsigned value) { out += static_cast<char>(value & 0xFF); }
 
@@ -43,4 +43,4 @@ inline std::uint32_t Get32(std::string_view in, std::size_t at) {
          (static_cast<std::uint32_t>(Get16(in, at + 2)) << 16);
 }
 
-}  // namespace desktop::x11_bytes
+}  // namespace x11::bytes

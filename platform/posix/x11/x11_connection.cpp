@@ -18,7 +18,7 @@
 #include "platform/posix/x11/x11_setup.h"
 #include "platform/posix/x11/x11_socket.h"
 
-namespace desktop {
+namespace x11 {
 namespace {
 
 constexpr std::size_t kResponseSize = 32;
@@ -223,9 +223,9 @@ bool X11Connection::Receive(long long deadline) {
 }
 
 void X11Connection::File() {
-  using x11_bytes::Get16;
-  using x11_bytes::Get32;
-  using x11_bytes::Get8;
+  using bytes::Get16;
+  using bytes::Get32;
+  using bytes::Get8;
   const std::string_view in(in_);
   while (in.size() - inStart_ >= kResponseSize) {
     const std::string_view response = in.substr(inStart_);
@@ -267,4 +267,4 @@ void X11Connection::File() {
   }
 }
 
-}  // namespace desktop
+}  // namespace x11

@@ -20,7 +20,7 @@
 #include "platform/posix/wait_budget.h"
 #include "platform/posix/x11/x11_authority.h"
 
-namespace desktop {
+namespace x11 {
 
 class X11Connection {
  public:
@@ -140,4 +140,4 @@ class X11Connection {
   std::string replies_;
 };
 
-}  // namespace desktop
+}  // namespace x11

@@ -1,6 +1,6 @@
 #include "platform/posix/x11/x11_display_name.h"
 
-namespace desktop {
+namespace x11 {
 namespace {
 
 constexpr int kHighestDisplay = 59535;  // the last one whose TCP port fits 16 bits
@@ -57,4 +57,4 @@ std::optional<X11DisplayName> ParseX11DisplayName(std::string_view name) {
   return parsed;
 }
 
-}  // namespace desktop
+}  // namespace x11

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace desktop {
+namespace x11 {
 
 struct X11DisplayName {
   bool local = true;  // the server's UNIX socket; else TCP to `host`
@@ -18,4 +18,4 @@ struct X11DisplayName {
 // other than unix, local, tcp, inet and inet6.
 std::optional<X11DisplayName> ParseX11DisplayName(std::string_view name);
 
-}  // namespace desktop
+}  // namespace x11

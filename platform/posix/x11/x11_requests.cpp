@@ -2,15 +2,15 @@
 
 #include "platform/posix/x11/x11_bytes.h"
 
-namespace desktop::x11 {
+namespace x11 {
 namespace {
 
-using x11_bytes::Get16;
-using x11_bytes::Get32;
-using x11_bytes::Get8;
-using x11_bytes::Put16;
-using x11_bytes::Put32;
-using x11_bytes::Put8;
+using bytes::Get16;
+using bytes::Get32;
+using bytes::Get8;
+using bytes::Put16;
+using bytes::Put32;
+using bytes::Put8;
 
 constexpr std::size_t kReplyHeaderSize = 32;
 
@@ -56,11 +56,11 @@ void OnWindow(std::string& out, unsigned opcode, std::uint32_t window) {
 }  // namespace
 
 void InternAtom(std::string& out, std::string_view name) {
-  Header(out, kInternAtom, 0, 2 + x11_bytes::Padded(name.size()) / 4);
+  Header(out, kInternAtom, 0, 2 + bytes::Padded(name.size()) / 4);
   Put16(out, static_cast<unsigned>(name.size()));
   Put16(out, 0);
   out += name;
-  x11_bytes::Pad(out);
+  bytes::Pad(out);
 }
 
 void QueryTree(std::string& out, std::uint32_t window) { OnWindow(out, kQueryTree, window); }
@@ -221,4 +221,4 @@ unsigned MapState(std::string_view reply) {
   return reply.size() >= 27 ? Get8(reply, 26) : kMapStateUnmapped;
 }
 
-}  // namespace desktop::x11
+}  // namespace x11

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace desktop::x11 {
+namespace x11 {
 
 // Predefined atoms and the protocol's constants used here.
 inline constexpr std::uint32_t kNone = 0;
@@ -85,4 +85,4 @@ std::uint32_t PropertyNotifyTime(std::string_view event);
 // The map state of a GetWindowAttributes reply; unmapped when malformed.
 unsigned MapState(std::string_view reply);
 
-}  // namespace desktop::x11
+}  // namespace x11

@@ -2,12 +2,12 @@
 
 #include "platform/posix/x11/x11_bytes.h"
 
-namespace desktop {
+namespace x11 {
 namespace {
 
-using x11_bytes::Get16;
-using x11_bytes::Get32;
-using x11_bytes::Get8;
+using bytes::Get16;
+using bytes::Get32;
+using bytes::Get8;
 
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kFixedPartSize = 32;  // of an accepted reply, after its header
@@ -21,18 +21,18 @@ constexpr unsigned kAccepted = 1;
 
 std::string X11SetupRequest(const X11Cookie* cookie) {
   std::string request;
-  x11_bytes::Put8(request, 'l');
-  x11_bytes::Put8(request, 0);
-  x11_bytes::Put16(request, 11);
-  x11_bytes::Put16(request, 0);
-  x11_bytes::Put16(request, cookie != nullptr ? static_cast<unsigned>(cookie->name.size()) : 0);
-  x11_bytes::Put16(request, cookie != nullptr ? static_cast<unsigned>(cookie->data.size()) : 0);
-  x11_bytes::Put16(request, 0);
+  bytes::Put8(request, 'l');
+  bytes::Put8(request, 0);
+  bytes::Put16(request, 11);
+  bytes::Put16(request, 0);
+  bytes::Put16(request, cookie != nullptr ? static_cast<unsigned>(cookie->name.size()) : 0);
+  bytes::Put16(request, cookie != nullptr ? static_cast<unsigned>(cookie->data.size()) : 0);
+  bytes::Put16(request, 0);
   if (cookie != nullptr) {
     request += cookie->name;
-    x11_bytes::Pad(request);
+    bytes::Pad(request);
     request += cookie->data;
-    x11_bytes::Pad(request);
+    bytes::Pad(request);
   }
   return request;
 }
@@ -47,8 +47,7 @@ X11SetupReply ParseX11SetupReply(std::string_view bytes, X11Setup* setup, std::s
   const std::size_t vendorSize = Get16(reply, 24);
   const std::size_t screens = Get8(reply, 28);
   const std::size_t formats = Get8(reply, 29);
-  std::size_t at =
-      kHeaderSize + kFixedPartSize + x11_bytes::Padded(vendorSize) + formats * kFormatSize;
+  std::size_t at = kHeaderSize + kFixedPartSize + bytes::Padded(vendorSize) + formats * kFormatSize;
   setup->idBase = Get32(reply, 12);
   setup->idMask = Get32(reply, 16);
   setup->roots.clear();
@@ -66,4 +65,4 @@ X11SetupReply ParseX11SetupReply(std::string_view bytes, X11Setup* setup, std::s
   return X11SetupReply::accepted;
 }
 
-}  // namespace desktop
+}  // namespace x11

@@ -10,7 +10,7 @@
 
 #include "platform/posix/x11/x11_authority.h"
 
-namespace desktop {
+namespace x11 {
 
 // Little-endian, protocol 11.0, with `cookie` when there is one.
 std::string X11SetupRequest(const X11Cookie* cookie);
@@ -34,4 +34,4 @@ enum class X11SetupReply {
 // `*size` is the length of the whole reply once its header is in.
 X11SetupReply ParseX11SetupReply(std::string_view bytes, X11Setup* setup, std::size_t* size);
 
-}  // namespace desktop
+}  // namespace x11

@@ -22,7 +22,7 @@
 
 #include "platform/posix/monotonic_clock.h"
 
-namespace desktop {
+namespace x11 {
 namespace {
 
 constexpr int kFirstTcpPort = 6000;
@@ -71,7 +71,7 @@ X11Socket::Outcome Connect(int descriptor, const sockaddr* address, socklen_t si
 // This host as the authority file names it for local connections.
 X11AuthorityTarget LocalTarget() {
   X11AuthorityTarget target;
-  target.family = x11_family::kLocal;
+  target.family = family::kLocal;
   char host[HOST_NAME_MAX + 1] = {};
   if (gethostname(host, sizeof host - 1) == 0) target.address = host;
   return target;
@@ -84,7 +84,7 @@ X11AuthorityTarget TcpTarget(const sockaddr* address) {
     const auto* inet = reinterpret_cast<const sockaddr_in*>(address);
     const auto* bytes = reinterpret_cast<const char*>(&inet->sin_addr);
     if (static_cast<unsigned char>(bytes[0]) == 127) return LocalTarget();
-    target.family = x11_family::kInternet;
+    target.family = family::kInternet;
     target.address.assign(bytes, 4);
   } else if (address->sa_family == AF_INET6) {
     const auto* inet6 = reinterpret_cast<const sockaddr_in6*>(address);
@@ -92,10 +92,10 @@ X11AuthorityTarget TcpTarget(const sockaddr* address) {
     if (IN6_IS_ADDR_LOOPBACK(&inet6->sin6_addr)) return LocalTarget();
     if (IN6_IS_ADDR_V4MAPPED(&inet6->sin6_addr)) {
       if (static_cast<unsigned char>(bytes[12]) == 127) return LocalTarget();
-      target.family = x11_family::kInternet;
+      target.family = family::kInternet;
       target.address.assign(bytes + 12, 4);
     } else {
-      target.family = x11_family::kInternet6;
+      target.family = family::kInternet6;
       target.address.assign(bytes, 16);
     }
   }
@@ -213,4 +213,4 @@ X11Socket ConnectX11Socket(const X11DisplayName& name, long long deadline, X11Na
   return made;
 }
 
-}  // namespace desktop
+}  // namespace x11

@@ -6,7 +6,7 @@
 #include "platform/posix/x11/x11_authority.h"
 #include "platform/posix/x11/x11_display_name.h"
 
-namespace desktop {
+namespace x11 {
 
 struct X11Socket {
   enum class Outcome {
@@ -32,4 +32,4 @@ using X11NameLookup = int (*)(const char* host, const char* service, const addri
 X11Socket ConnectX11Socket(const X11DisplayName& name, long long deadline,
                            X11NameLookup lookup = getaddrinfo);
 
-}  // namespace desktop
+}  // namespace x11

@@ -5,7 +5,7 @@
 
 #include "cp932/unicode.h"
 
-namespace desktop {
+namespace x11 {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -218,4 +218,4 @@ std::string TitleToUtf8(TitleEncoding encoding, std::string_view bytes) {
   return {};
 }
 
-}  // namespace desktop
+}  // namespace x11

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-namespace desktop {
+namespace x11 {
 
 enum class TitleEncoding { latin1, utf8, compoundText };
 
 // The title in UTF-8.
 std::string TitleToUtf8(TitleEncoding encoding, std::string_view bytes);
 
-}  // namespace desktop
+}  // namespace x11

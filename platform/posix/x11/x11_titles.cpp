@@ -7,7 +7,7 @@
 #include "platform/posix/x11/x11_title_text.h"
 #include "platform/posix/x11/x11_windows.h"
 
-namespace desktop {
+namespace x11 {
 namespace {
 
 // As much of a title as is read, in 32-bit units: 64 KiB, far beyond any
@@ -104,4 +104,4 @@ std::string X11Windows::Title(Id window) {
   return Titles({top}, {}).front();
 }
 
-}  // namespace desktop
+}  // namespace x11

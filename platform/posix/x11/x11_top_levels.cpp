@@ -7,7 +7,7 @@
 
 #include "platform/posix/x11/x11_windows.h"
 
-namespace desktop {
+namespace x11 {
 namespace {
 
 constexpr int kFrameSearchDepth = 4;
@@ -194,4 +194,4 @@ std::vector<X11TopLevel> X11Windows::TopLevelWindows(std::vector<TitleAsked>* ti
   return ClassifyTopLevels(nodes, rootCount, std::vector<bool>(rootCount, false));
 }
 
-}  // namespace desktop
+}  // namespace x11

@@ -1,6 +1,6 @@
 #include "platform/posix/x11/x11_window_tree.h"
 
-namespace desktop {
+namespace x11 {
 namespace {
 
 // The client a frame holds: the first child with WM_STATE, else the first
@@ -63,4 +63,4 @@ std::vector<X11TopLevel> ClassifyTopLevels(const std::vector<X11TreeNode>& nodes
   return windows;
 }
 
-}  // namespace desktop
+}  // namespace x11

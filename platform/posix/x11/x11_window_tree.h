@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace desktop {
+namespace x11 {
 
 // A top-level window, and what makes it count, asked only when its title
 // is the one wanted: a client that a frame holds, that it has WM_STATE
@@ -43,4 +43,4 @@ std::vector<X11TopLevel> ClassifyTopLevels(const std::vector<X11TreeNode>& nodes
                                            std::size_t rootCount,
                                            const std::vector<bool>& stateAsked);
 
-}  // namespace desktop
+}  // namespace x11

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace desktop {
+namespace x11 {
 namespace {
 
 constexpr std::uint32_t kActivationFromPager =
@@ -246,4 +246,4 @@ bool X11Windows::Bell() {
   return true;
 }
 
-}  // namespace desktop
+}  // namespace x11

@@ -30,7 +30,7 @@
 #include "platform/posix/x11/x11_requests.h"
 #include "platform/posix/x11/x11_window_tree.h"
 
-namespace desktop {
+namespace x11 {
 
 class X11Windows {
  public:
@@ -193,4 +193,4 @@ class X11Windows {
   Snapshot snapshot_;
 };
 
-}  // namespace desktop
+}  // namespace x11
