@@ -16,6 +16,9 @@ packages=(
   # KDE's and GNOME's compositors, each with its session bus and the tool
   # that asks it.
   kwin-wayland gnome-shell dbus dbus-bin libglib2.0-bin
+  # GNOME's test clients (the system Python's GTK), and the namespaces that
+  # give gnome-shell a /tmp of its own.
+  python3-gi gir1.2-gtk-3.0 util-linux
   # The end-to-end test drivers, and the trace of the files a box opens.
   python3 strace
   # The Windows programs: cross compilers and Wine.
