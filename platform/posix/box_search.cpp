@@ -23,15 +23,22 @@ std::string ActivationToken() {
 // Only a Wayland session needs it: on an X display the boxes are found
 // through X.
 bool PosixPlatform::AsksFirstCopy() const {
-  return previousInstance_ && !boxSocketPath_.empty() && IsSet("WAYLAND_DISPLAY");
+  return previousInstance_ && !lockPath_.empty() && IsSet("WAYLAND_DISPLAY");
 }
 
 bool PosixPlatform::ServesBoxes() const {
-  return lock_.held() && !boxSocketPath_.empty() && IsSet("WAYLAND_DISPLAY");
+  return lock_.held() && !lockPath_.empty() && IsSet("WAYLAND_DISPLAY");
+}
+
+// Made when a run first asks for it: a run outside a Wayland session never
+// does.
+const std::string& PosixPlatform::BoxSocket() {
+  if (boxSocketPath_.empty()) boxSocketPath_ = posix::BoxSocketPath(lockPath_);
+  return boxSocketPath_;
 }
 
 std::size_t PosixPlatform::FindBox(const std::string& utf8Title) {
-  if (!firstCopyBoxes_) firstCopyBoxes_ = boxClient_.Titles(boxSocketPath_);
+  if (!firstCopyBoxes_) firstCopyBoxes_ = boxClient_.Titles(BoxSocket());
   for (std::size_t i = 0; i < firstCopyBoxes_->size(); ++i) {
     if (posix::SameWindowTitle((*firstCopyBoxes_)[i], utf8Title)) return i + 1;
   }
@@ -40,5 +47,5 @@ std::size_t PosixPlatform::FindBox(const std::string& utf8Title) {
 
 bool PosixPlatform::PresentBox(std::size_t box) {
   if (!firstCopyBoxes_ || box == 0 || box > firstCopyBoxes_->size()) return false;
-  return boxClient_.Present(boxSocketPath_, (*firstCopyBoxes_)[box - 1], ActivationToken());
+  return boxClient_.Present(BoxSocket(), (*firstCopyBoxes_)[box - 1], ActivationToken());
 }

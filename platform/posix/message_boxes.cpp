@@ -95,7 +95,7 @@ std::uint16_t PosixPlatform::MessageBox(const char* text, const char* caption, s
   const std::string captionText = posix::Cp932ToUtf8(caption != nullptr ? caption : "");
   const std::string bodyText = posix::Cp932ToUtf8(text != nullptr ? text : "");
   ServedBox served(boxServer_, boxes_, captionText);
-  const bool serving = ServesBoxes() && boxServer_.Listen(boxSocketPath_);
+  const bool serving = ServesBoxes() && boxServer_.Listen(BoxSocket());
   const desktop::MessageBoxProcess::Outcome outcome = boxes_.Show(
       captionText, bodyText, type, dialogBackground_, dialogText_, serving ? &served : nullptr);
   boxServer_.Close();

@@ -41,9 +41,8 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
     // safe place for it can be had, no previous instance can be told.
     if (const auto directory =
             posix::LockDirectory(std::getenv("XDG_RUNTIME_DIR"), kFallbackLockParent)) {
-      const std::string lockPath = *directory + "/" + posix::LockFileName(*executable);
-      const auto outcome = lock_.Acquire(lockPath);
-      boxSocketPath_ = posix::BoxSocketPath(lockPath);
+      lockPath_ = *directory + "/" + posix::LockFileName(*executable);
+      const auto outcome = lock_.Acquire(lockPath_);
       kwin_.SetScriptFolder(*directory);
       previousInstance_ = outcome == posix::InstanceLock::Outcome::heldElsewhere;
     }

@@ -51,6 +51,8 @@ class PosixPlatform : public SystemPlatform {
   // nothing; the first copy serves while it shows a box there.
   bool AsksFirstCopy() const;
   bool ServesBoxes() const;
+  // The socket's path, beside the lock.
+  const std::string& BoxSocket();
   // The index of the first copy's box titled `utf8Title`, from 1; 0: none.
   std::size_t FindBox(const std::string& utf8Title);
   // Asks the first copy to present that box; true when it did.
@@ -73,7 +75,8 @@ class PosixPlatform : public SystemPlatform {
   // KDE's windows, where KWin lists none to clients.
   desktop::KWinWindows kwin_{wayland::WaylandConnection::kAnswerMilliseconds, &searchBudget_};
   desktop::MessageBoxProcess boxes_;
-  std::string boxSocketPath_;  // beside the lock; empty when there is none
+  std::string lockPath_;       // empty when there is none
+  std::string boxSocketPath_;  // beside the lock, made when first needed
   posix::BoxSocketServer boxServer_;
   posix::BoxSocketClient boxClient_{posix::kBoxSocketAnswerMilliseconds, &searchBudget_};
   // The first copy's box titles, asked once for the run.
