@@ -208,18 +208,21 @@ class Sandbox:
             os.unlink(self.transcript)
 
 
+def without_allocations(event):
+    """A fault-injection build adds the count of allocations to the end
+    line; it is left out so both builds compare."""
+    if event["event"] == "exit":
+        event.pop("allocations", None)
+    return event
+
+
 def read_events(path, pid=None):
     """The transcript's events, each line's "pid" checked (against `pid`,
-    when given) and left out. A fault-injection build adds the count of
-    allocations to the end line; it is left out so both builds compare."""
+    when given) and left out, and the end line as both builds write it."""
     if not os.path.exists(path):
         return []
     with open(path, "rb") as transcript:
-        events = [read_line(line, pid) for line in transcript]
-    for event in events:
-        if event["event"] == "exit":
-            event.pop("allocations", None)
-    return events
+        return [without_allocations(read_line(line, pid)) for line in transcript]
 
 
 def box(text, type_=48):
@@ -1365,13 +1368,18 @@ class AutomationTest(unittest.TestCase):
         self.assertEqual(seen, set(documented) - {"activate"})
 
     def test_runs_sharing_a_transcript_are_told_apart_by_their_pid(self):
-        runs = [self.start(), self.start(["/z", "/uNONE.INI"])]
+        # Each with a lock of its own, so that neither is the other's second
+        # copy, whichever starts first.
+        own_runtime = self.box.path("run-second")
+        os.makedirs(own_runtime, mode=0o700)
+        runs = [self.start(), self.start(["/z", "/uNONE.INI"], XDG_RUNTIME_DIR=own_runtime)]
         for run in runs:
             self.assertEqual(run.wait(timeout=WAIT_SECONDS), 0)
             run.stderr.close()
         with open(self.box.transcript, "rb") as transcript:
             lines = transcript.read().splitlines()
-        by_run = {run.pid: [read_line(line) for line in lines if line_pid(line) == run.pid]
+        by_run = {run.pid: [without_allocations(read_line(line)) for line in lines
+                            if line_pid(line) == run.pid]
                   for run in runs}
         self.assertEqual(sum(len(events) for events in by_run.values()), len(lines))
         self.assertEqual(by_run[runs[0].pid], box(MESSAGE_1024) + EXIT)
