@@ -34,7 +34,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from native_program_test import (CAPTION_TEXT, DESKTOP_DATA_DIRS, EXIT, TITLE, WAIT_SECONDS, dos, quoted,
+from native_program_test import (CAPTION_TEXT, DESKTOP_DATA_DIRS, EXIT, PROGRAM, TITLE, WAIT_SECONDS, dos,
+                                 quoted,
                                  read_events, wait_for)
 from wayland_test import RUNNABLE, USER, Desktop
 
@@ -107,8 +108,26 @@ MISSING = missing()
 
 
 def mount_private_folders():
-    """A /tmp of the test's own, and /run/systemd hidden."""
-    subprocess.run(["mount", "-t", "tmpfs", "tmpfs", "/tmp"], check=True)
+    """A /tmp of the test's own, and /run/systemd hidden. The source tree and
+    the program under test stay where they are, should they lie in /tmp (a
+    clone there, as CI may make): each is bound again from the /tmp that was."""
+    kept = []
+    for path in sorted({os.path.realpath(os.path.join(HERE, "..", "..")),
+                        os.path.dirname(os.path.realpath(PROGRAM))}):
+        if path.startswith("/tmp/") and not any(path.startswith(k + "/") for k in kept):
+            kept.append(path)
+    outer = os.open("/tmp", os.O_PATH | os.O_DIRECTORY)
+    try:
+        subprocess.run(["mount", "-t", "tmpfs", "tmpfs", "/tmp"], check=True)
+        for path in kept:
+            os.makedirs(path)
+            # As the kernel finds it: mount would make the source a path
+            # again, which would name the new /tmp.
+            subprocess.run(["mount", "--no-canonicalize", "--bind",
+                            "/proc/self/fd/%d/%s" % (outer, path[len("/tmp/"):]),
+                            path], check=True, pass_fds=[outer])
+    finally:
+        os.close(outer)
     os.mkdir("/tmp/.X11-unix")
     os.chmod("/tmp/.X11-unix", 0o1777)
     if os.path.isdir("/run/systemd"):
