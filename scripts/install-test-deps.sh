@@ -10,6 +10,9 @@ packages=(
   # What the package recommends beside them (the sound player and its theme),
   # and the session services a box must not start where none runs.
   gnome-session-canberra dbus-x11 at-spi2-core
+  # The X window managers that the guard's tests run under, and the private
+  # session bus that some of them need.
+  icewm kwin-x11 fluxbox xfwm4 metacity i3-wm mutter dbus-daemon
   # The Wayland desktops of the window search's tests: sway with XWayland and
   # a native terminal, and weston, which lists no windows.
   sway xwayland foot weston fonts-dejavu-core

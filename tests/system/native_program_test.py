@@ -62,8 +62,8 @@ def dos(path):
     return path.replace("/", "\\")
 
 
-def wait_for(condition, what):
-    deadline = time.monotonic() + WAIT_SECONDS
+def wait_for(condition, what, seconds=WAIT_SECONDS):
+    deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         result = condition()
         if result:
@@ -898,6 +898,22 @@ class XServerTest(unittest.TestCase):
             self.x.destroy(window)
         self.box.remove()
 
+    @classmethod
+    def wait_for_window_manager(cls, seconds=WAIT_SECONDS, ended=lambda: False):
+        """Waits until a window manager runs on the display and frames a
+        window mapped there, or `ended()`. A request that comes while
+        openbox starts can stay unread until its next event comes: the root
+        window is touched at each look at the first window, which is one."""
+        wait_for(lambda: cls.x.window_manager_runs() or ended(), "the window manager", seconds)
+        first = cls.x.create(title="a window manager's first window")
+        try:
+            def framed():
+                cls.x.touch_root()
+                return cls.x.wm_state(first) == 1 or ended()
+            wait_for(framed, "the window manager to frame a window", seconds)
+        finally:
+            cls.x.destroy(first)
+
     def window(self, **properties):
         window = self.x.create(**properties)
         self.windows.append(window)
@@ -1564,8 +1580,9 @@ class CookieDisplayTest(unittest.TestCase):
 @unittest.skipUnless(PROGRAM and shutil.which("Xvfb") and shutil.which("openbox"),
                      "needs the program, Xvfb and a window manager (openbox)")
 class WindowManagerTest(XServerTest):
-    """The same guard where a window manager frames the windows and decides
-    which one is active; and the boxes' size on a screen of a common size."""
+    """What openbox makes of a window it does not list and of the boxes, on a
+    screen of a common size. The guard's cases under openbox and the other
+    window managers are in window_manager_guard_test.py."""
 
     screen = "1280x1024x24"
 
@@ -1577,7 +1594,7 @@ class WindowManagerTest(XServerTest):
             ["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=cls.display_name,
                                                   HOME=cls.home),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(cls.x.window_manager_runs, "the window manager")
+        cls.wait_for_window_manager()
 
     @classmethod
     def tearDownClass(cls):
@@ -1585,39 +1602,6 @@ class WindowManagerTest(XServerTest):
         cls.manager.wait()
         shutil.rmtree(cls.home, ignore_errors=True)
         super().tearDownClass()
-
-    def test_the_window_manager_activates_the_first_copys_dialog(self):
-        first = self.start_with_box(self.box.path("first.jsonl"))
-        try:
-            dialog = wait_for(lambda: self.x.find_mapped(TITLE), "the first copy's dialog")
-            cover = self.window(utf8_title="a window over the dialog", size=(1024, 768))
-            wait_for(lambda: self.x.active_window() == cover, "the cover to be active")
-            self.assertNotEqual(self.x.frame(dialog), dialog, "no frame round the dialog")
-
-            self.box.run([], display=self.display_name)
-            self.assertEqual(self.box.events(), [
-                {"event": "beep", "type": 48},
-                {"event": "activate", "title": TITLE}] + EXIT)
-            wait_for(lambda: self.x.active_window() == dialog, "the dialog to be active")
-            stacking = self.x.stacking()
-            self.assertGreater(stacking.index(self.x.frame(dialog)),
-                               stacking.index(self.x.frame(cover)))
-        finally:
-            first.terminate()
-            first.wait(timeout=WAIT_SECONDS)
-
-    def test_the_window_manager_restores_a_minimised_window(self):
-        owner = self.window(title=CAPTION_TEXT)
-        wait_for(lambda: self.x.wm_state(owner) == 1, "the window to be managed")
-        self.x.iconify(owner)
-        wait_for(lambda: self.x.wm_state(owner) == 3, "the window to be minimised")
-
-        self.box.run([], display=self.display_name)
-        self.assertEqual(self.box.events(), [
-            {"event": "beep", "type": 48},
-            {"event": "activate", "title": CAPTION_TEXT}] + EXIT)
-        wait_for(lambda: self.x.wm_state(owner) == 1, "the window to be restored")
-        wait_for(lambda: self.x.active_window() == owner, "the window to be active")
 
     def test_a_window_the_window_manager_does_not_list_is_found(self):
         # A window that the window manager neither frames nor lists, over a

@@ -8,10 +8,18 @@ Window = ctypes.c_ulong
 Atom = ctypes.c_ulong
 
 IS_UNMAPPED = 0
+IS_VIEWABLE = 2
 ANY_PROPERTY_TYPE = 0
 ICONIC_STATE = 3
 PROP_MODE_REPLACE = 0
 CW_OVERRIDE_REDIRECT = 1 << 9
+CLIENT_MESSAGE = 33
+PROP_MODE_APPEND = 2
+PROPERTY_CHANGE_MASK = 1 << 22
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
+# _NET_ACTIVE_WINDOW's source: a pager, a tool acting for the user.
+ACTIVATION_FROM_PAGER = 2
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -44,6 +52,26 @@ class XSetWindowAttributes(ctypes.Structure):
     ]
 
 
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p), ("window", Window), ("message_type", Atom),
+        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+        # The rest of the XEvent union.
+        ("pad", ctypes.c_long * 12),
+    ]
+
+
+class XPropertyEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p), ("window", Window), ("atom", Atom),
+        ("time", ctypes.c_ulong), ("state", ctypes.c_int),
+        # The rest of the XEvent union.
+        ("pad", ctypes.c_long * 18),
+    ]
+
+
 def _library():
     x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x.XOpenDisplay.restype = ctypes.c_void_p
@@ -71,6 +99,10 @@ def _library():
     x.XChangeWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.c_ulong,
                                           ctypes.POINTER(XSetWindowAttributes)]
     x.XRaiseWindow.argtypes = [ctypes.c_void_p, Window]
+    x.XSelectInput.argtypes = [ctypes.c_void_p, Window, ctypes.c_long]
+    x.XWindowEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_long, ctypes.c_void_p]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long,
+                             ctypes.c_void_p]
     x.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XFree.argtypes = [ctypes.c_void_p]
@@ -169,9 +201,10 @@ class Display:
         self.x.XSync(self.display, 0)
 
     def create(self, title=None, utf8_title=None, compound_title=None, size=(300, 200),
-               mapped=True, override_redirect=False):
+               mapped=True, override_redirect=False, transient_for=None, window_type=None):
         """A child of the root's; with override_redirect, one that a window
-        manager neither frames nor lists."""
+        manager neither frames nor lists; `window_type` names its
+        _NET_WM_WINDOW_TYPE_... (DIALOG)."""
         window = self.x.XCreateSimpleWindow(self.display, self.root, 0, 0, size[0], size[1],
                                             0, 0, 0x808080)
         if override_redirect:
@@ -189,6 +222,12 @@ class Display:
             self.x.XChangeProperty(self.display, window, self.atom("_NET_WM_NAME"),
                                    self.atom("UTF8_STRING"), 8, PROP_MODE_REPLACE,
                                    data, len(data))
+        if transient_for is not None:
+            self.x.XSetTransientForHint(self.display, window, transient_for)
+        if window_type is not None:
+            kind = (Atom * 1)(self.atom("_NET_WM_WINDOW_TYPE_" + window_type))
+            self.x.XChangeProperty(self.display, window, self.atom("_NET_WM_WINDOW_TYPE"),
+                                   self.atom("ATOM"), 32, PROP_MODE_REPLACE, kind, 1)
         if mapped:
             self.x.XMapWindow(self.display, window)
         self.sync()
@@ -206,12 +245,47 @@ class Display:
         self.x.XSetTransientForHint(self.display, window, owner)
         self.sync()
 
+    def touch_root(self):
+        """Changes a property of the root window's: an event for the window
+        manager, which selects them."""
+        name = self.atom("NVKEYCTL_TEST_TOUCH")
+        self.x.XChangeProperty(self.display, self.root, name, self.atom("STRING"), 8,
+                               PROP_MODE_REPLACE, b"touched", 7)
+        self.sync()
+
     def raise_window(self, window):
         self.x.XRaiseWindow(self.display, window)
         self.sync()
 
     def destroy(self, window):
         self.x.XDestroyWindow(self.display, window)
+        self.sync()
+
+    def server_time(self):
+        """The server's time now, from the event of a property changed."""
+        clock = self.x.XCreateSimpleWindow(self.display, self.root, 0, 0, 1, 1, 0, 0, 0)
+        self.x.XSelectInput(self.display, clock, PROPERTY_CHANGE_MASK)
+        name = self.atom("WM_NAME")
+        self.x.XChangeProperty(self.display, clock, name, self.atom("STRING"), 8,
+                               PROP_MODE_APPEND, None, 0)
+        event = XPropertyEvent()
+        self.x.XWindowEvent(self.display, clock, PROPERTY_CHANGE_MASK, ctypes.byref(event))
+        self.x.XDestroyWindow(self.display, clock)
+        self.sync()
+        return event.time
+
+    def activate(self, window):
+        """Asks the window manager to make the window active, as a pager
+        does for the user, at the server's time now: a window manager that
+        stamps a request of no time with the time it reads it could place it
+        after a later one."""
+        event = XClientMessageEvent(type=CLIENT_MESSAGE, send_event=1, window=window,
+                                    message_type=self.atom("_NET_ACTIVE_WINDOW"), format=32)
+        event.data[0] = ACTIVATION_FROM_PAGER
+        event.data[1] = self.server_time()
+        self.x.XSendEvent(self.display, self.root, 0,
+                          SUBSTRUCTURE_NOTIFY_MASK | SUBSTRUCTURE_REDIRECT_MASK,
+                          ctypes.byref(event))
         self.sync()
 
     def iconify(self, window):
@@ -342,6 +416,10 @@ class Display:
         values = self._longs(self.root, "_NET_ACTIVE_WINDOW", "WINDOW")
         return values[0] if values else None
 
+    def client_list(self):
+        """The clients the window manager lists, as it lists them."""
+        return self._longs(self.root, "_NET_CLIENT_LIST", "WINDOW")
+
     def window_manager_runs(self):
         return bool(self._longs(self.root, "_NET_SUPPORTING_WM_CHECK", "WINDOW"))
 
@@ -361,6 +439,12 @@ class Display:
         attributes = XWindowAttributes()
         self.x.XGetWindowAttributes(self.display, window, ctypes.byref(attributes))
         return attributes.map_state != IS_UNMAPPED
+
+    def is_viewable(self, window):
+        """Mapped, and every window that holds it too."""
+        attributes = XWindowAttributes()
+        self.x.XGetWindowAttributes(self.display, window, ctypes.byref(attributes))
+        return attributes.map_state == IS_VIEWABLE
 
     def geometry(self, window):
         """(x, y, width, height) of a window, its place on the root window."""
