@@ -119,6 +119,46 @@ TEST_F(X11SearchTest, BringingForwardSaysWhetherTheDisplayTookIt) {
   EXPECT_FALSE(windows.Available());
 }
 
+TEST_F(X11SearchTest, AFrameTheWindowManagerDoesNotStackIsLeftForItToRaise) {
+  // A window manager, and a client in a frame of its: the frame raised
+  // with the client where the window manager stacks it, left for the
+  // window manager to raise where the frame is override-redirect (i3's),
+  // and raised where no window manager runs.
+  struct Row {
+    bool windowManager;
+    bool frameOverrides;
+    std::size_t frameRaises;
+  };
+  const Row rows[] = {{true, false, 1}, {true, true, 0}, {false, true, 1}};
+  for (const Row& row : rows) {
+    ScriptedServer server;
+    if (row.windowManager) {
+      server.AddWindow(0x500000, ScriptedServer::kRoot);
+      server.SetProperty(ScriptedServer::kRoot, "_NET_SUPPORTING_WM_CHECK", "WINDOW",
+                         x11_fake::Items32({0x500000}), 32);
+      server.SetProperty(0x500000, "_NET_SUPPORTING_WM_CHECK", "WINDOW",
+                         x11_fake::Items32({0x500000}), 32);
+    }
+    server.AddWindow(0x600000, ScriptedServer::kRoot).overrideRedirect = row.frameOverrides;
+    server.AddWindow(0x600001, 0x600000);
+    ASSERT_TRUE(server.Start());
+    {
+      x11::X11Windows windows;
+      EXPECT_TRUE(windows.BringToTop(0x600001));
+    }
+    server.Stop();
+    std::size_t frameRaises = 0;
+    std::size_t clientRaises = 0;
+    for (const std::string& request : server.Requests()) {
+      if (static_cast<unsigned char>(request[0]) != 12) continue;  // ConfigureWindow
+      frameRaises += x11::bytes::Get32(request, 4) == 0x600000 ? 1U : 0U;
+      clientRaises += x11::bytes::Get32(request, 4) == 0x600001 ? 1U : 0U;
+    }
+    EXPECT_EQ(frameRaises, row.frameRaises) << row.windowManager << row.frameOverrides;
+    EXPECT_EQ(clientRaises, 1u) << row.windowManager << row.frameOverrides;
+  }
+}
+
 TEST_F(X11SearchTest, TheActivationCarriesTheServersTimeAndTheSourceOfATool) {
   // A window manager that says so on the root and on its own window, and
   // a client it frames.

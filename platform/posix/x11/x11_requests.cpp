@@ -221,4 +221,6 @@ unsigned MapState(std::string_view reply) {
   return reply.size() >= 27 ? Get8(reply, 26) : kMapStateUnmapped;
 }
 
+bool OverrideRedirect(std::string_view reply) { return reply.size() >= 28 && Get8(reply, 27) != 0; }
+
 }  // namespace x11

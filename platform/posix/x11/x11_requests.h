@@ -84,5 +84,8 @@ std::uint32_t PropertyNotifyTime(std::string_view event);
 
 // The map state of a GetWindowAttributes reply; unmapped when malformed.
 unsigned MapState(std::string_view reply);
+// Whether a GetWindowAttributes reply says the window is override-redirect
+// (one the window manager does not stack); false when malformed.
+bool OverrideRedirect(std::string_view reply);
 
 }  // namespace x11

@@ -173,8 +173,6 @@ bool X11Windows::BringToTop(Id window) {
   const auto id = static_cast<std::uint32_t>(window);
   const auto frame = static_cast<std::uint32_t>(TopLevelAncestor(window));
   ReadAtoms(kActivationAtoms, atomsAsked);
-  connection_.Tell([&](std::string& out) { x11::RaiseWindow(out, frame); });
-  if (frame != id) connection_.Tell([&](std::string& out) { x11::RaiseWindow(out, id); });
   // The server's time, for the activation: a window manager takes a time
   // of 0 for a client's fault. A property changed on a window of the
   // program's own tells it; the event comes before the next answer.
@@ -183,7 +181,20 @@ bool X11Windows::BringToTop(Id window) {
   connection_.Tell([&](std::string& out) { x11::CreatePropertyWindow(out, clock, root); });
   connection_.Tell([&](std::string& out) { x11::TouchProperty(out, clock, x11::kAtomWmName); });
   connection_.Tell([&](std::string& out) { x11::DestroyWindow(out, clock); });
-  if (WindowManagerRuns()) {
+  const Sequence frameAsked = AskAttributes(frame);
+  const bool managed = WindowManagerRuns();
+  // A frame that its window manager keeps override-redirect (i3's, icewm's,
+  // fluxbox's) is raised by the window manager as it activates the window:
+  // raised here, the server would restack it behind the window manager's
+  // back, and the window manager, keeping its own order, would put the
+  // windows over it back over its pop-up instead.
+  const std::optional<std::string_view> frameAttributes = connection_.Await(frameAsked);
+  const bool frameUnstacked = frameAttributes && x11::OverrideRedirect(*frameAttributes);
+  if (!managed || !frameUnstacked) {
+    connection_.Tell([&](std::string& out) { x11::RaiseWindow(out, frame); });
+  }
+  if (frame != id) connection_.Tell([&](std::string& out) { x11::RaiseWindow(out, id); });
+  if (managed) {
     SendToWindowManager(id, atoms_.activeWindow, kActivationFromPager, connection_.PropertyTime());
   } else if (MapStateAnswer(AskAttributes(id)) == x11::kMapStateViewable) {
     connection_.Tell([&](std::string& out) { x11::SetInputFocus(out, id, x11::kRevertToParent); });
