@@ -20,7 +20,7 @@ END = "<!-- figures: end -->"
 
 # Targets of the end-to-end run without trace, as ratios to the floor.
 INSTRUCTION_TARGET = 2.0
-WALL_TARGET = 1.15
+WALL_TARGET = 1.1
 MEMORY_TARGET = 1.2
 # Targets of the profile read, as ratios.
 READ_ONCE_TARGET = 2.0

@@ -20,16 +20,6 @@ std::string ActivationToken() {
 
 }  // namespace
 
-// Only a Wayland session needs it: on an X display the boxes are found
-// through X.
-bool PosixPlatform::AsksFirstCopy() const {
-  return previousInstance_ && !lockPath_.empty() && IsSet("WAYLAND_DISPLAY");
-}
-
-bool PosixPlatform::ServesBoxes() const {
-  return lock_.held() && !lockPath_.empty() && IsSet("WAYLAND_DISPLAY");
-}
-
 // Made when a run first asks for it: a run outside a Wayland session never
 // does.
 const std::string& PosixPlatform::BoxSocket() {

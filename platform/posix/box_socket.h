@@ -55,7 +55,10 @@ class BoxSocketServer {
  public:
   explicit BoxSocketServer(int answerMilliseconds = kBoxSocketAnswerMilliseconds)
       : answerMilliseconds_(answerMilliseconds) {}
-  ~BoxSocketServer() { Close(); }
+  // Inline, so that a run that served nothing executes none of this file.
+  ~BoxSocketServer() {
+    if (listener_ >= 0) Close();
+  }
   BoxSocketServer(const BoxSocketServer&) = delete;
   BoxSocketServer& operator=(const BoxSocketServer&) = delete;
 

@@ -49,8 +49,15 @@ class PosixPlatform : public SystemPlatform {
   // The first copy's boxes, asked for on its socket (box_search.cpp): a
   // second copy in a Wayland session asks, once its other searches found
   // nothing; the first copy serves while it shows a box there.
-  bool AsksFirstCopy() const;
-  bool ServesBoxes() const;
+  // Only a Wayland session needs it: on an X display the boxes are found
+  // through X. Inline, as every run asks (box_search.cpp is laid out with
+  // the code a run seldom uses).
+  bool AsksFirstCopy() const {
+    return previousInstance_ && !lockPath_.empty() && IsSet("WAYLAND_DISPLAY");
+  }
+  bool ServesBoxes() const {
+    return lock_.held() && !lockPath_.empty() && IsSet("WAYLAND_DISPLAY");
+  }
   // The socket's path, beside the lock.
   const std::string& BoxSocket();
   // The index of the first copy's box titled `utf8Title`, from 1; 0: none.

@@ -120,8 +120,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-KWinScripting::~KWinScripting() {
-  if (context_ == nullptr) return;
+void KWinScripting::Release() {
   const DbusLibrary* gio = Gio();
   if (connection_ != nullptr) {
     if (registration_ != 0) {

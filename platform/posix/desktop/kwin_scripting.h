@@ -22,7 +22,11 @@ class KWinScripting {
  public:
   KWinScripting(int answerMilliseconds, posix::WaitBudget* budget)
       : answerMilliseconds_(answerMilliseconds), budget_(budget) {}
-  ~KWinScripting();
+  // The check is here, inline, so that a run that never asked KWin
+  // executes none of this code (docs/performance.md).
+  ~KWinScripting() {
+    if (context_ != nullptr) Release();
+  }
   KWinScripting(const KWinScripting&) = delete;
   KWinScripting& operator=(const KWinScripting&) = delete;
 
@@ -37,6 +41,8 @@ class KWinScripting {
   void Reported(const std::string& text);
 
  private:
+  // Lets go of what the scripting holds of D-Bus.
+  void Release();
   bool Connect();
   // The milliseconds the next answer may take; 0 when the budget is spent.
   int AnswerTime() const;
