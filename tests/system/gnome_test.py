@@ -37,7 +37,7 @@ sys.path.insert(0, HERE)
 from native_program_test import (CAPTION_TEXT, DESKTOP_DATA_DIRS, EXIT, PROGRAM, TITLE, WAIT_SECONDS, dos,
                                  quoted,
                                  read_events, wait_for)
-from wayland_test import RUNNABLE, USER, Desktop
+from wayland_test import RUNNABLE, USER, Desktop, DesktopCases
 
 GNOME_SHELL = shutil.which("gnome-shell")
 DBUS_DAEMON = shutil.which("dbus-daemon")
@@ -145,7 +145,7 @@ def no_core():
 
 
 @unittest.skipIf(MISSING, MISSING)
-class GnomeShellTest(unittest.TestCase):
+class GnomeShellTest(DesktopCases, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = None
@@ -237,16 +237,6 @@ class GnomeShellTest(unittest.TestCase):
         if cls.desktop is not None:
             cls.desktop.close()
 
-    def setUp(self):
-        self.transcript = self.desktop.path("work", f"{self.id().rsplit('.', 1)[-1]}.jsonl")
-        self.started = []
-
-    def tearDown(self):
-        for process in self.started:
-            process.terminate()
-            process.wait(timeout=WAIT_SECONDS)
-        wait_for(lambda: not self.windows(), "the test's windows to be gone")
-
     def windows(self):
         """Every window: (title, focused, X client)."""
         return [(window.get("title"), window["has-focus"], window["client-type"] == 1)
@@ -283,13 +273,6 @@ class GnomeShellTest(unittest.TestCase):
             capture_output=True, timeout=WAIT_SECONDS)
         self.assertEqual(completed.returncode, 0)
         return read_events(self.transcript)
-
-    def first_copy_with_box(self, **environment):
-        first = self.start([self.desktop.program], NVKEYCTL_BOXES="gui",
-                           NVKEYCTL_TRANSCRIPT=self.desktop.path("work", "first.jsonl"),
-                           XDG_DATA_DIRS=DESKTOP_DATA_DIRS, **environment)
-        wait_for(lambda: self.window(TITLE), "the first copy's box")
-        return first
 
     def found(self, title):
         return [{"event": "beep", "type": 48}, {"event": "activate", "title": title}] + EXIT

@@ -24,7 +24,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from native_program_test import CAPTION_TEXT, EXIT, TITLE, WAIT_SECONDS, read_events, wait_for
-from wayland_test import RUNNABLE, USER, Desktop
+from wayland_test import RUNNABLE, USER, Desktop, DesktopCases
 
 KWIN = shutil.which("kwin_wayland")
 SOCKET = "wayland-nvkeyctl"
@@ -108,7 +108,7 @@ def kwin_copy(folder):
                      shutil.which("xlogo"),
                      "needs the program, an unprivileged user, kwin_wayland, dbus-run-session, "
                      "gdbus, weston-terminal and xlogo")
-class KWinTest(unittest.TestCase):
+class KWinTest(DesktopCases, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         try:
@@ -165,16 +165,6 @@ class KWinTest(unittest.TestCase):
                      "KWin's session to end")
             cls.log.close()
         cls.desktop.close()
-
-    def setUp(self):
-        self.transcript = self.desktop.path("work", f"{self.id().rsplit('.', 1)[-1]}.jsonl")
-        self.started = []
-
-    def tearDown(self):
-        for process in self.started:
-            process.terminate()
-            process.wait(timeout=WAIT_SECONDS)
-        wait_for(lambda: not self.windows(), "the test's windows to be gone")
 
     def session(self, **environment):
         return {name: value for name, value in dict(self.session_variables, **environment).items()
@@ -259,13 +249,6 @@ class KWinTest(unittest.TestCase):
             {"event": "activate", "title": title}] + EXIT)
         wait_for(lambda: (self.window(title) or (None, False))[1], f"{title} to be active")
         self.assertFalse(self.window(title)[2], f"{title} is still minimised")
-
-    def first_copy_with_box(self, **environment):
-        first = self.start([self.desktop.program], NVKEYCTL_BOXES="gui",
-                           NVKEYCTL_TRANSCRIPT=self.desktop.path("work", "first.jsonl"),
-                           XDG_DATA_DIRS="/usr/local/share:/usr/share", **environment)
-        wait_for(lambda: self.window(TITLE), "the first copy's box")
-        return first
 
     def test_another_programs_native_window_is_brought_forward(self):
         self.native_window(CAPTION_TEXT)

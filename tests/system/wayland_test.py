@@ -22,8 +22,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from native_program_test import (CAPTION_TEXT, EXIT, MESSAGE_1024, PROGRAM, TITLE, WAIT_SECONDS,
-                                 Sandbox, box, read_events, wait_for)
+from native_program_test import (CAPTION_TEXT, DESKTOP_DATA_DIRS, EXIT, MESSAGE_1024, PROGRAM,
+                                 TITLE, WAIT_SECONDS, Sandbox, box, read_events, wait_for)
 
 SWAY_CONFIG = """\
 xwayland enable
@@ -120,10 +120,35 @@ def wayland_socket(runtime):
     return names[0] if names else None
 
 
+class DesktopCases:
+    """What the guard's tests on a desktop share. Each test has a transcript
+    of its own; the programs it started (`self.started`, through the class's
+    `start`) are ended after it, and the next waits until the desktop shows
+    none of their windows (the class's `windows`)."""
+
+    def setUp(self):
+        self.transcript = self.desktop.path("work", f"{self.id().rsplit('.', 1)[-1]}.jsonl")
+        self.started = []
+
+    def tearDown(self):
+        for process in self.started:
+            process.terminate()
+            process.wait(timeout=WAIT_SECONDS)
+        wait_for(lambda: not self.windows(), "the test's windows to be gone")
+
+    def first_copy_with_box(self, **environment):
+        """A first copy that shows message 1024 in a dialog and waits."""
+        first = self.start([self.desktop.program], NVKEYCTL_BOXES="gui",
+                           NVKEYCTL_TRANSCRIPT=self.desktop.path("work", "first.jsonl"),
+                           XDG_DATA_DIRS=DESKTOP_DATA_DIRS, **environment)
+        wait_for(lambda: self.window(TITLE), "the first copy's box")
+        return first
+
+
 @unittest.skipUnless(RUNNABLE and shutil.which("sway") and shutil.which("foot") and
                      shutil.which("xlogo"),
                      "needs the program, an unprivileged user, sway, foot and xlogo")
-class SwayTest(unittest.TestCase):
+class SwayTest(DesktopCases, unittest.TestCase):
     """A second copy on sway brings forward the window it finds, native or
     XWayland, whatever sway's policy for X clients' activation."""
 
@@ -163,14 +188,7 @@ class SwayTest(unittest.TestCase):
 
     def setUp(self):
         self.swaymsg("focus_on_window_activation", "urgent")
-        self.transcript = self.desktop.path("work", f"{self.id().rsplit('.', 1)[-1]}.jsonl")
-        self.started = []
-
-    def tearDown(self):
-        for process in self.started:
-            process.terminate()
-            process.wait(timeout=WAIT_SECONDS)
-        wait_for(lambda: not self.windows(), "the test's windows to be gone")
+        super().setUp()
 
     def windows(self):
         """Every window: (title, focused, visible, in the scratchpad)."""
@@ -232,14 +250,6 @@ class SwayTest(unittest.TestCase):
             {"event": "activate", "title": title}] + EXIT)
         focused = focused or title
         wait_for(lambda: self.focused_and_visible(focused), f"{focused} to be focused and visible")
-
-    def first_copy_with_box(self, **environment):
-        """A first copy that shows message 1024 in a dialog and waits."""
-        first = self.start([self.desktop.program], NVKEYCTL_BOXES="gui",
-                           NVKEYCTL_TRANSCRIPT=self.desktop.path("work", "first.jsonl"),
-                           XDG_DATA_DIRS="/usr/local/share:/usr/share", **environment)
-        wait_for(lambda: self.window(TITLE), "the first copy's dialog")
-        return first
 
     def test_a_native_window_behind_another_is_brought_forward(self):
         self.native_window(CAPTION_TEXT)
