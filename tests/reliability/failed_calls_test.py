@@ -13,11 +13,10 @@ found further on.
 import errno
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PROGRAM, Sandbox, write_script  # noqa: E402
+from harness import PROGRAM, Sandbox, wait_until, write_script  # noqa: E402
 
 LIBRARY = os.environ.get("NVKEYCTL_FAIL_CALL_LIBRARY", "")
 INSTALLER = """#!/bin/sh
@@ -122,9 +121,7 @@ class FailedCallTest(unittest.TestCase):
         self.assertEqual(self.started_programs(), [])
 
     def wait_for_start(self, name):
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and name not in self.started_programs():
-            time.sleep(0.05)
+        wait_until(lambda: name in self.started_programs())
         self.assertIn(name, self.started_programs())
 
 

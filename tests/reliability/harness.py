@@ -74,6 +74,17 @@ def box(text, type_):
             {"event": "box", "type": type_, "caption": TITLE, "text": text}]
 
 
+def wait_until(condition, seconds=60):
+    """True once `condition()` is, polled until `seconds` have passed;
+    else False."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 def write_script(path, body):
     with open(path, "w") as script:
         script.write(body)

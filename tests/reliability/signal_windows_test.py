@@ -13,11 +13,10 @@ run has exactly one end line and exits as it says.
 import os
 import signal
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PROGRAM, Sandbox, write_script  # noqa: E402
+from harness import PROGRAM, Sandbox, wait_until, write_script  # noqa: E402
 
 LIBRARY = os.environ.get("NVKEYCTL_RAISE_SIGNAL_LIBRARY", "")
 INSTALLER = """#!/bin/sh
@@ -52,10 +51,7 @@ class SignalWindowTest(unittest.TestCase):
                 self.assertEqual(code, status)
                 # The start recorded did start.
                 started = os.path.join(sandbox.catalog, "started")
-                deadline = time.monotonic() + 60
-                while time.monotonic() < deadline and not os.path.exists(started):
-                    time.sleep(0.05)
-                self.assertTrue(os.path.exists(started))
+                self.assertTrue(wait_until(lambda: os.path.exists(started)))
 
 
 if __name__ == "__main__":
