@@ -52,6 +52,7 @@ NOT_THE_PROGRAM = ("tests/", "ini/tests/", "bench/", "fuzz/", "build")
 
 # Sources outside platform/ that may include operating-system headers.
 SYSTEM_FILES = ("ini/file.cpp", "ini/file_read.cpp", "posix_files/file_helpers.cpp",
+                "posix_files/system_calls.h", "posix_files/system_calls.cpp",
                 "cp932/make_unicode_table.cpp")
 
 # The rooms beneath the program and the rooms of this tree each may include.

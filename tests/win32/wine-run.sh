@@ -40,7 +40,11 @@ if [ ! -e "$ready" ]; then
   (
     flock 9
     if [ ! -e "$ready" ]; then
-      env -u DISPLAY "$wine" wineboot --init >/dev/null 2>&1
+      if ! env -u DISPLAY "$wine" wineboot --init >"$prefix.boot.log" 2>&1; then
+        echo "wine-run.sh: setting up the prefix failed:"
+        tail -n 40 "$prefix.boot.log"
+        exit 1
+      fi
       # The Japanese texts of the boxes: the dialog fonts are replaced by a
       # CJK font of the machine (fonts-noto-cjk), as on a Japanese Windows.
       for font in "MS Shell Dlg" "MS Shell Dlg 2" "MS UI Gothic" "Tahoma" "Segoe UI"; do
@@ -68,17 +72,29 @@ if [ -f "$prefix.display" ]; then
   fi
 fi
 # Listing a test program's tests changes nothing, so a Wine start that fails
-# on a busy machine (the build lists the tests, and once the program ended
-# with 1 having listed nothing) is tried again rather than failing the build.
+# (once the program ended with 1 having listed nothing) is tried again, the
+# prefix's server restarted first, rather than failing the run. Should every
+# attempt fail, what Wine said goes to standard output, which is all that
+# CTest shows of a failed listing.
 case " $* " in
   *" --gtest_list_tests "*)
-    for attempt in 1 2 3; do
-      if listed=$("$wine" "$@") && [ -n "$listed" ]; then
+    said=$(mktemp)
+    trap 'rm -f "$said"' EXIT
+    for attempt in 1 2 3 4; do
+      if [ "$attempt" -eq 4 ]; then WINEDEBUG=err+all; export WINEDEBUG; fi
+      if listed=$("$wine" "$@" 2>"$said") && [ -n "$listed" ]; then
         printf '%s\n' "$listed"
         exit 0
+      else
+        status=$?
       fi
-      echo "wine-run.sh: listing the tests failed (attempt $attempt)" >&2
+      failures="${failures:-}wine-run.sh: listing the tests failed (attempt $attempt, status $status)
+$(sed 's/^/  wine: /' "$said" | tail -n 40)
+"
+      "$wineserver" -k 2>/dev/null || true
+      "$wineserver" -w 2>/dev/null || true
     done
+    printf '%s' "$failures"
     exit 1
     ;;
 esac
