@@ -1,11 +1,10 @@
 #include "platform/posix/codeset.h"
 
+#include <langinfo.h>
 #include <strings.h>
 
 #include <clocale>
 #include <string>
-
-#include "platform/posix/cp932_text.h"
 
 namespace posix {
 namespace {
@@ -16,6 +15,12 @@ bool IsPlainAscii(const std::string& name) {
          strcasecmp(name.c_str(), "US-ASCII") == 0;
 }
 
+// The encoding of the locale set with setlocale.
+std::string LocaleCodeset() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && *codeset != '\0' ? codeset : "ANSI_X3.4-1968";
+}
+
 }  // namespace
 
 const char* Codeset::Name() const {
@@ -24,7 +29,7 @@ const char* Codeset::Name() const {
     // A locale of plain ASCII reads and writes UTF-8, as current tools do:
     // ASCII is the same bytes in both.
     std::string name = LocaleCodeset();
-    name_ = IsPlainAscii(name) ? std::string(kUtf8) : std::move(name);
+    name_ = IsPlainAscii(name) ? std::string("UTF-8") : std::move(name);
   }
   return name_->c_str();
 }

@@ -1,6 +1,5 @@
 #include "platform/posix/cp932_text.h"
 
-#include <langinfo.h>
 #include <strings.h>
 
 #include <cerrno>
@@ -80,11 +79,6 @@ bool IsUtf8Name(const char* name) {
 bool IsCp932Name(const char* name) { return strcasecmp(name, kCp932) == 0; }
 
 }  // namespace
-
-std::string LocaleCodeset() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && *codeset != '\0' ? codeset : "ANSI_X3.4-1968";
-}
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);

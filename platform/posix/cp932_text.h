@@ -33,9 +33,6 @@ inline bool IsAscii(std::string_view text) {
   return true;
 }
 
-// The encoding of the locale set with setlocale (nl_langinfo(CODESET)).
-std::string LocaleCodeset();
-
 // UTF-8 as code page 932, when code page 932 holds every character: each
 // has a form of its own (no best-fit look-alike) that reads back as itself.
 // nullopt for bytes that are not UTF-8 or a character that is not held.

@@ -8,7 +8,7 @@ constexpr std::uint64_t kFnvOffset = 14695981039346656037ULL;
 constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 }  // namespace
 
-std::wstring InstanceMutex::NameFor(const std::wstring& modulePath) {
+std::wstring InstanceLock::NameFor(const std::wstring& modulePath) {
   // The same file reached by its short (8.3) name counts as the same file.
   std::wstring path = modulePath;
   const DWORD longLength = GetLongPathNameW(modulePath.c_str(), nullptr, 0);
@@ -30,7 +30,7 @@ std::wstring InstanceMutex::NameFor(const std::wstring& modulePath) {
   return std::wstring(L"Local\\nvkeyctl-") + digits;
 }
 
-InstanceMutex::InstanceMutex(const std::wstring& modulePath) {
+InstanceLock::InstanceLock(const std::wstring& modulePath) {
   mutex_ = CreateMutexW(nullptr, FALSE, NameFor(modulePath).c_str());
   const DWORD error = GetLastError();
   // A mutex that exists but may not be opened (made by a copy that runs
@@ -39,6 +39,6 @@ InstanceMutex::InstanceMutex(const std::wstring& modulePath) {
                       (mutex_ == nullptr && error == ERROR_ACCESS_DENIED);
 }
 
-InstanceMutex::~InstanceMutex() {
+InstanceLock::~InstanceLock() {
   if (mutex_ != nullptr) CloseHandle(mutex_);
 }

@@ -1,4 +1,5 @@
-// The previous-instance handle of the Windows program.
+// The previous-instance test of the Windows program: a lock held for the
+// whole run, as a named mutex.
 //
 // Win32 passes every program 0 where Windows 3.1 passed the handle of a
 // running copy, so a named mutex stands in: one per user session and program
@@ -11,13 +12,13 @@
 
 #include "platform/win32/windows_api.h"
 
-class InstanceMutex {
+class InstanceLock {
  public:
   // Creates (or opens) the mutex of the program file `modulePath`.
-  explicit InstanceMutex(const std::wstring& modulePath);
-  ~InstanceMutex();
-  InstanceMutex(const InstanceMutex&) = delete;
-  InstanceMutex& operator=(const InstanceMutex&) = delete;
+  explicit InstanceLock(const std::wstring& modulePath);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
 
   // True when another copy held the mutex when this one was created.
   bool OtherCopyRunning() const { return otherCopyRunning_; }

@@ -42,7 +42,7 @@ int CopyWhole(const std::string& text, char* buffer, int size) {
 
 Win32Platform::Win32Platform()
     : instance_(GetModuleHandleW(nullptr)), modulePath_(ModulePath(instance_)) {
-  instanceMutex_ = std::make_unique<InstanceMutex>(modulePath_);
+  instanceLock_ = std::make_unique<InstanceLock>(modulePath_);
   const wchar_t* whole = GetCommandLineW();
   const std::wstring_view rest =
       command_line::AfterProgramName(whole != nullptr ? std::wstring_view(whole) : L"");
@@ -80,7 +80,7 @@ int Win32Platform::GetModuleFileName(std::uint16_t module, char* buffer, int siz
 }
 
 std::uint16_t Win32Platform::PreviousInstance() {
-  return instanceMutex_->OtherCopyRunning() ? 1 : 0;
+  return instanceLock_->OtherCopyRunning() ? 1 : 0;
 }
 
 CommandLineStatus Win32Platform::CommandLine(const char*& text) {

@@ -31,7 +31,7 @@ class Win32Platform final : public SystemPlatform {
   ComApartment com_;
   HINSTANCE instance_;
   std::wstring modulePath_;
-  std::unique_ptr<InstanceMutex> instanceMutex_;
+  std::unique_ptr<InstanceLock> instanceLock_;
   std::string commandLine_;
   CommandLineStatus commandLineStatus_ = CommandLineStatus::held;
   MessageBoxColours colours_;

@@ -142,25 +142,25 @@ TEST(ModuleFileName, WholePathOrNothing) {
   EXPECT_EQ(platform.GetModuleFileName(1, exact, static_cast<int>(sizeof exact)), 0);
 }
 
-TEST(InstanceMutex, OnePerProgramFileWhateverTheCase) {
+TEST(InstanceLock, OnePerProgramFileWhateverTheCase) {
   const std::wstring suffix = UniqueSuffix();
   const std::wstring path = L"C:\\Catalog " + suffix + L"\\NVKEYCTL.EXE";
   const std::wstring lowerCase = L"c:\\catalog " + suffix + L"\\nvkeyctl.exe";
-  const std::wstring name = InstanceMutex::NameFor(path);
+  const std::wstring name = InstanceLock::NameFor(path);
   EXPECT_EQ(name.rfind(L"Local\\nvkeyctl-", 0), 0u);
   EXPECT_EQ(name.size(), std::wstring(L"Local\\nvkeyctl-").size() + 16);
-  EXPECT_EQ(InstanceMutex::NameFor(lowerCase), name);
-  EXPECT_NE(InstanceMutex::NameFor(path + L"X"), name);
+  EXPECT_EQ(InstanceLock::NameFor(lowerCase), name);
+  EXPECT_NE(InstanceLock::NameFor(path + L"X"), name);
   {
-    InstanceMutex first(path);
+    InstanceLock first(path);
     EXPECT_FALSE(first.OtherCopyRunning());
-    InstanceMutex second(lowerCase);
+    InstanceLock second(lowerCase);
     EXPECT_TRUE(second.OtherCopyRunning());
-    InstanceMutex otherFile(path + L"X");
+    InstanceLock otherFile(path + L"X");
     EXPECT_FALSE(otherFile.OtherCopyRunning());
   }
   // Once every copy has ended, the next one is the first again.
-  InstanceMutex again(path);
+  InstanceLock again(path);
   EXPECT_FALSE(again.OtherCopyRunning());
 }
 
