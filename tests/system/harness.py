@@ -1,10 +1,9 @@
-#!/usr/bin/env python3
 """What the system tests of the native program (build/nvkeyctl) share.
 
 Each test runs the real binary in a Sandbox: a temporary folder of its own,
 with its own runtime directory (so its own instance lock), driven through
-NVKEYCTL_BOXES, what it did read from NVKEYCTL_TRANSCRIPT. Programs that it
-starts are small shell scripts that record their arguments, working
+NVKEYCTL_BOXES; what it did is read from NVKEYCTL_TRANSCRIPT. Programs that
+it starts are small shell scripts that record their arguments, working
 directory, session and open files (RECORDER, read_record). Beside those: the
 program's fixed texts, waits with a deadline, the terminal's box, programs
 seen started under strace, and an Xvfb server of a test's own (start_xvfb,
@@ -25,7 +24,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
-from transcript_lines import read_line
+from transcript_lines import read_line  # noqa: E402
 
 
 PROGRAM = os.environ.get("NVKEYCTL_PROGRAM", "")

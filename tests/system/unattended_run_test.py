@@ -2,9 +2,6 @@
 """Runs of the native program without a display: the start of the installer
 and of documents, the command lines it cannot hold and the longest it holds,
 the terminal's box, and a second copy turned away by the first one's lock.
-
-The runs that every build shares are in the table of scenarios
-(tests/scenarios), run by scenario_table_test.py.
 """
 
 import os
