@@ -34,9 +34,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from native_program_test import (CAPTION_TEXT, DESKTOP_DATA_DIRS, EXIT, PROGRAM, TITLE, WAIT_SECONDS, dos,
-                                 quoted,
-                                 read_events, wait_for)
+from harness import (CAPTION_TEXT, DESKTOP_DATA_DIRS, EXIT, PROGRAM, TITLE, WAIT_SECONDS, dos,
+                     quoted, read_events, wait_for)
 from wayland_test import RUNNABLE, USER, Desktop, DesktopCases
 
 GNOME_SHELL = shutil.which("gnome-shell")

@@ -23,7 +23,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from native_program_test import CAPTION_TEXT, EXIT, TITLE, WAIT_SECONDS, read_events, wait_for
+from harness import CAPTION_TEXT, EXIT, TITLE, WAIT_SECONDS, read_events, wait_for
 from wayland_test import RUNNABLE, USER, Desktop, DesktopCases
 
 KWIN = shutil.which("kwin_wayland")

@@ -18,7 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 
-from native_program_test import PROGRAM, Sandbox, dos, read_events, read_record, wait_for
+from harness import PROGRAM, Sandbox, dos, read_events, read_record, wait_for
 from scenario_table import comparable, is_recorder, names, scenario_for
 
 INSTALLER = "setup.sh"

@@ -22,8 +22,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from native_program_test import (CAPTION_TEXT, DESKTOP_DATA_DIRS, EXIT, MESSAGE_1024, PROGRAM,
-                                 TITLE, WAIT_SECONDS, Sandbox, box, read_events, wait_for)
+from harness import (CAPTION_TEXT, DESKTOP_DATA_DIRS, EXIT, MESSAGE_1024, PROGRAM, TITLE,
+                     WAIT_SECONDS, Sandbox, box, read_events, wait_for)
 
 SWAY_CONFIG = """\
 xwayland enable

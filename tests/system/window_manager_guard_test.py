@@ -24,8 +24,8 @@ from dataclasses import dataclass, field
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from native_program_test import (CAPTION_TEXT, EXIT, MESSAGE_1024, PROGRAM, TITLE, WAIT_SECONDS,
-                                 XServerTest, box, read_events, signal_end, wait_for)
+from harness import (CAPTION_TEXT, EXIT, MESSAGE_1024, PROGRAM, TITLE, WAIT_SECONDS, XServerTest,
+                     box, read_events, signal_end, wait_for)
 
 NORMAL_STATE = 1
 ICONIC_STATE = 3
