@@ -53,7 +53,7 @@ REPO = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(REPO, "tests", "system"))
 
 import x11_client  # noqa: E402
-from native_program_test import TITLE, start_xvfb  # noqa: E402
+from harness import TITLE, start_xvfb  # noqa: E402
 
 WAIT_SECONDS = 90  # kwin and mutter take their time on a busy machine
 # A window manager that does not minimise (sway) leaves the window as it is:
