@@ -156,8 +156,7 @@ OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string
   pid_t child = 0;
   const bool started = process::Start(opener, &child) == 0;
   close(channel[1]);
-  const OpenOutcome outcome =
-      started ? ChildsAnswer(channel[0], child) : OpenOutcome::outOfMemory;
+  const OpenOutcome outcome = started ? ChildsAnswer(channel[0], child) : OpenOutcome::outOfMemory;
   close(channel[0]);
   return outcome;
 }

@@ -68,7 +68,6 @@ class Descriptors {
   int Prepare(const Child& child) {
     highest_ = 2;
     for (const Passed& passed : child.passed) highest_ = std::max(highest_, passed.number);
-    kept_ = {0, 1, 2};
     for (const Passed& passed : child.passed) kept_.push_back(passed.number);
     const Stream streams[] = {child.input, child.output, child.error};
     for (int number = 0; number < 3; ++number) {
@@ -90,9 +89,12 @@ class Descriptors {
   }
 
   const std::vector<Move>& Moves() const { return moves_; }
-  // Every number the child keeps when it closes the others, and the highest.
+  // The numbers above the standard streams that the child keeps when it
+  // closes the others, and the highest number it keeps.
   const std::vector<int>& Kept() const { return kept_; }
-  int LastKept() const { return *std::max_element(kept_.begin(), kept_.end()); }
+  int LastKept() const {
+    return kept_.empty() ? 2 : std::max(2, *std::max_element(kept_.begin(), kept_.end()));
+  }
 
  private:
   int Put(const Stream& stream, int number) {
@@ -278,8 +280,8 @@ int ReportedError(int report) {
   return got == sizeof error ? error : 0;
 }
 
-int ForkAndExec(const Child& child, char* const* argv, char* const* envp,
-                Descriptors& descriptors, pid_t* pid) {
+int ForkAndExec(const Child& child, char* const* argv, char* const* envp, Descriptors& descriptors,
+                pid_t* pid) {
   // Where the child tells of a failed exec: the read end here, the write
   // end (close-on-exec) in the child. A function has no exec to tell of.
   int reportEnds[2] = {-1, -1};
@@ -351,8 +353,8 @@ int Start(const Child& child, pid_t* pid) {
   Descriptors descriptors;
   if (int error = descriptors.Prepare(child)) return error;
   const std::vector<char*> argv = Pointers(child.arguments);
-  const std::vector<char*> envp = child.environment ? Pointers(*child.environment)
-                                                    : std::vector<char*>();
+  const std::vector<char*> envp =
+      child.environment ? Pointers(*child.environment) : std::vector<char*>();
   char* const* environment = child.environment ? envp.data() : environ;
   const bool collectedLater = child.collection == Collection::laterStart;
   if (collectedLater) {

@@ -69,8 +69,9 @@ struct Child {
   bool closeOthers = false;
   // Empty: this process's working directory.
   std::string directory;
-  // Ended (SIGKILL) when this process ends, however it ends; where the
-  // system offers it (Linux).
+  // Ended (SIGKILL) when this process ends, however it ends, where the
+  // system offers it (Linux); for a child of this process (not with
+  // Collection::notOurs).
   bool endsWithParent = false;
   Collection collection = Collection::caller;
 };
