@@ -299,7 +299,7 @@ int ForkAndExec(const Child& child, char* const* argv, char* const* envp, Descri
   // until the child has set its signals.
   sigset_t all;
   sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &plan.parentMask);
+  sigprocmask(SIG_SETMASK, &all, &plan.parentMask);
   pid_t started = fork();
   if (started == 0) {
     if (child.collection != Collection::notOurs) BecomeChild(plan);
@@ -308,7 +308,7 @@ int ForkAndExec(const Child& child, char* const* argv, char* const* envp, Descri
     _exit(grandchild > 0 ? 0 : 1);
   }
   const int forkError = errno;
-  pthread_sigmask(SIG_SETMASK, &plan.parentMask, nullptr);
+  sigprocmask(SIG_SETMASK, &plan.parentMask, nullptr);
   if (started < 0) {
     if (reportEnds[0] >= 0) {
       close(reportEnds[0]);
