@@ -43,7 +43,7 @@ PHASES = [
     ("Processor::LoadProfile", "profile stage (path, profile read)"),
     ("ini::GetInt", "profile read (ini::GetInt)"),
     ("Processor::ExecProgram", "installer launch, all of it"),
-    ("posix::StartDetached", "posix_spawn and its set-up"),
+    ("process::Start", "the start of the installer: posix_spawn and its set-up"),
     ("MessageReporter::TraceValue", "trace boxes"),
     ("iconv_open", "iconv_open"),
     ("_dl_relocate_object", "relocation of the loaded files"),

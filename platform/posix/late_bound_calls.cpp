@@ -1,5 +1,6 @@
 // The C library functions that only rare paths of a run call (writing a
-// profile, a box, a document, a sound, a thread, an error's text, an end by
+// profile, a box, a document, a sound, a thread, a child given descriptors of
+// its own, an error's text, an end by
 // abort, a folder searched for a name, the
 // set-up of a display's connection, an exception's memory and the search of
 // its frames): the
@@ -122,6 +123,13 @@ int __wrap_pipe2(int ends[2], int flags) { return LATE(pipe2)(ends, flags); }
 int __wrap_posix_spawn_file_actions_addchdir_np(posix_spawn_file_actions_t* actions,
                                                 const char* path) {
   return LATE(posix_spawn_file_actions_addchdir_np)(actions, path);
+}
+int __wrap_posix_spawn_file_actions_addclose(posix_spawn_file_actions_t* actions, int descriptor) {
+  return LATE(posix_spawn_file_actions_addclose)(actions, descriptor);
+}
+int __wrap_posix_spawn_file_actions_adddup2(posix_spawn_file_actions_t* actions, int descriptor,
+                                            int number) {
+  return LATE(posix_spawn_file_actions_adddup2)(actions, descriptor, number);
 }
 int __wrap_pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex,
                                   clockid_t clock, const struct timespec* until) {

@@ -11,8 +11,8 @@
 
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/desktop/desktop_open.h"
-#include "platform/posix/detached_process.h"
 #include "platform/posix/dos_path.h"
+#include "platform/posix/process/child_process.h"
 #include "platform/posix/shell_errors.h"
 #include "platform/posix/windows_arguments.h"
 #include "posix_files/file_helpers.h"
@@ -204,8 +204,18 @@ std::uint16_t ShellStart(const char* file, const char* parameters, const char* d
     if (!native) return shell_error::kInvalidData;
     arguments.push_back(std::move(*native));
   }
+  // Never waited for: in its own session, with the signals at their
+  // defaults and no descriptor beyond the standard three.
+  process::Child program;
+  program.program = located.path;
+  program.arguments = std::move(arguments);
+  program.newSession = true;
+  program.defaultSignals = true;
+  program.closeOthers = true;
+  program.directory = nativeDirectory;
+  program.collection = process::Collection::laterStart;
   pid_t child = 0;
-  if (const int error = StartDetached(located.path, arguments, nativeDirectory, &child)) {
+  if (const int error = process::Start(program, &child)) {
     // Memory that ran out is the run's failure, not the shell's answer.
     if (error == ENOMEM) throw std::bad_alloc();
     return shell_error::ForErrno(error);

@@ -1,79 +1,53 @@
 #include "platform/posix/sound_player.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/posix/signal_defaults.h"
+#include "platform/posix/process/child_process.h"
 
 namespace posix {
 namespace {
 
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-pid_t WaitFor(pid_t child, int* status) {
+bool Played(pid_t player) {
+  int status = 0;
   pid_t ended = 0;
   do {
-    ended = waitpid(child, status, 0);
+    ended = waitpid(player, &status, 0);
   } while (ended < 0 && errno == EINTR);
-  return ended;
-}
-
-// The watcher, a copy of this process that outlives the run's waits: it
-// touches nothing of the run, keeps none of its descriptors, and ends with
-// _exit.
-[[noreturn]] void Watch(const char* player, char* const* argv, char* const* envp,
-                        void (*ringBell)()) {
-  posix::RestoreDefaultSignals();
-  setsid();
-  const int nothing = open("/dev/null", O_RDWR);
-  if (nothing < 0) _exit(0);
-  for (int stream = 0; stream < 3; ++stream) dup2(nothing, stream);
-  closefrom(3);
-  const pid_t child = fork();
-  if (child == 0) {
-    execve(player, argv, envp);
-    _exit(127);
-  }
-  int status = 0;
-  const bool played = child > 0 && WaitFor(child, &status) == child && WIFEXITED(status) &&
-                      WEXITSTATUS(status) == 0;
-  if (!played) {
-    try {
-      ringBell();
-    } catch (...) {
-    }
-  }
-  _exit(0);
+  return ended == player && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
 
 bool PlayWatched(const std::string& player, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment, void (*ringBell)()) {
-  // Everything the watcher needs is made before the fork.
-  std::vector<std::string> argumentTexts = arguments;
-  std::vector<std::string> environmentTexts = environment;
-  const std::vector<char*> argv = Pointers(argumentTexts);
-  const std::vector<char*> envp = Pointers(environmentTexts);
-  // The watcher is a grandchild, so that no process of the run is left to
-  // collect it.
-  const pid_t middle = fork();
-  if (middle < 0) return false;
-  if (middle == 0) {
-    if (fork() == 0) Watch(player.c_str(), argv.data(), envp.data(), ringBell);
-    _exit(0);
-  }
-  int status = 0;
-  return WaitFor(middle, &status) == middle;
+  // The player has what the watcher has: its session, its signals at their
+  // defaults, its output thrown away.
+  process::Child sound;
+  sound.program = player;
+  sound.arguments = arguments;
+  sound.environment = environment;
+  // The watcher, a copy of this process that outlives the run's waits and
+  // is no child of the run's: it touches nothing of the run and keeps none
+  // of its descriptors.
+  process::Child watcher;
+  watcher.function = [&sound, ringBell] {
+    pid_t started = 0;
+    if (process::Start(sound, &started) != 0 || !Played(started)) {
+      try {
+        ringBell();
+      } catch (...) {
+      }
+    }
+    return 0;
+  };
+  watcher.newSession = true;
+  watcher.defaultSignals = true;
+  watcher.input = watcher.output = watcher.error = process::kNothing;
+  watcher.closeOthers = true;
+  watcher.collection = process::Collection::notOurs;
+  return process::Start(watcher, nullptr) == 0;
 }
 
 }  // namespace posix

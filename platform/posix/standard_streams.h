@@ -8,7 +8,7 @@ namespace posix {
 // a standard stream's number; then ignores SIGPIPE, so that a write to a
 // pipe whose reader has gone fails with EPIPE instead of ending the run.
 // Called first in main, before anything else opens a file. Programs started
-// later get every signal at its default (detached_process.cpp).
+// later get every signal at its default (process/child_process.h).
 void PrepareStandardStreams();
 
 }  // namespace posix

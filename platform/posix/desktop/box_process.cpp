@@ -7,9 +7,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 
 #include <atomic>
 #include <cerrno>
@@ -20,6 +17,7 @@
 #include "platform/posix/desktop/gtk_message_box.h"
 #include "platform/posix/desktop/session_services.h"
 #include "platform/posix/monotonic_clock.h"
+#include "platform/posix/process/child_process.h"
 
 extern char** environ;
 
@@ -217,33 +215,19 @@ bool MessageBoxProcess::Ready(const std::string& program, bool preferX11, bool a
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
 
-  // Everything the child needs is made before the fork.
-  std::vector<std::string> variables = DesktopProgramEnvironment(
+  // The helper is this program again, its box going with this process
+  // however this one ends.
+  process::Child helper;
+  helper.program = program;
+  helper.arguments = {program};
+  helper.environment = DesktopProgramEnvironment(
       environ, {std::string(kHelperVariable) + "=" + std::to_string(kHelperDescriptor)});
-  std::vector<char*> environment;
-  for (std::string& variable : variables) environment.push_back(variable.data());
-  environment.push_back(nullptr);
-  std::string name = program;
-  char* arguments[] = {name.data(), nullptr};
-  const pid_t parent = getpid();
-
-  const pid_t child = fork();
-  if (child == 0) {
-#ifdef __linux__
-    // The helper's box goes with this process, however it ends.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-    if (getppid() != parent) _exit(127);
-    if (ends[1] == kHelperDescriptor) {
-      fcntl(kHelperDescriptor, F_SETFD, 0);
-    } else if (dup2(ends[1], kHelperDescriptor) != kHelperDescriptor) {
-      _exit(127);
-    }
-    execve(name.c_str(), arguments, environment.data());
-    _exit(127);
-  }
+  helper.passed = {{ends[1], kHelperDescriptor}};
+  helper.endsWithParent = true;
+  pid_t child = 0;
+  const int error = process::Start(helper, &child);
   close(ends[1]);
-  if (child < 0) {
+  if (error != 0) {
     close(ends[0]);
     return false;
   }

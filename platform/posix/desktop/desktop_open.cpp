@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix/desktop/gio_library.h"
-#include "platform/posix/signal_defaults.h"
+#include "platform/posix/process/child_process.h"
 
 namespace desktop {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // signals at their defaults, the default directory.
 void PrepareChild(gpointer directory) {
   setsid();
-  posix::RestoreDefaultSignals();
+  process::RestoreDefaultSignals();
   if (directory != nullptr && chdir(static_cast<const char*>(directory)) != 0) _exit(127);
 }
 
@@ -146,16 +146,17 @@ OpenOutcome OpenWithAssociatedProgram(const std::string& path, const std::string
   // make a thread), the run goes on.
   int channel[2];
   if (pipe2(channel, O_CLOEXEC) != 0) return OpenOutcome::outOfMemory;
-  const pid_t child = fork();
-  if (child == 0) {
+  process::Child opener;
+  opener.function = [&] {
     close(channel[0]);
     const auto answer = static_cast<unsigned char>(OpenHere(path, directory, programPath));
     const ssize_t written = write(channel[1], &answer, 1);
-    _exit(written == 1 ? 0 : 1);
-  }
+    return written == 1 ? 0 : 1;
+  };
+  pid_t child = 0;
+  const bool started = process::Start(opener, &child) == 0;
   close(channel[1]);
-  const OpenOutcome outcome =
-      child > 0 ? ChildsAnswer(channel[0], child) : OpenOutcome::outOfMemory;
+  const OpenOutcome outcome = started ? ChildsAnswer(channel[0], child) : OpenOutcome::outOfMemory;
   close(channel[0]);
   return outcome;
 }
