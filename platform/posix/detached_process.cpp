@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "posix_files/system_calls.h"
+
 extern char** environ;
 
 namespace posix {
@@ -71,8 +73,8 @@ int StartDetached(const std::string& path, const std::vector<std::string>& argum
   ReapFinishedChildren();
   // Room for the new child first: nothing may fail once it has started.
   startedChildren.reserve(startedChildren.size() + 1);
-  const int error =
-      posix_spawn(pid, path.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+  const int error = posix_files::Calls().posix_spawn(pid, path.c_str(), setup.actions(),
+                                                     setup.attributes(), argv.data(), environ);
   if (error == 0) startedChildren.push_back(*pid);
   return error;
 }
