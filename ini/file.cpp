@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "posix_files/file_helpers.h"
+#include "posix_files/system_calls.h"
 
 namespace ini::file {
 
+using posix_files::Calls;
 using posix_files::Descriptor;
 using posix_files::FolderOf;
 using posix_files::WriteAll;
@@ -91,18 +93,18 @@ std::optional<std::string> FollowLinks(const std::string& path) {
   return std::nullopt;
 }
 
-bool MayWrite(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+bool MayWrite(const std::string& path) { return Calls().access(path.c_str(), W_OK) == 0; }
 
 bool MakeFolders(const std::string& path) {
   const std::string folder = FolderOf(path);
   struct stat info {};
-  if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (Calls().stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   if (folder != path && folder != "/" && folder != "." && !MakeFolders(folder)) return false;
   return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 FolderLock::FolderLock(const std::string& folder) {
-  descriptor_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  descriptor_ = Calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor_ < 0) return;
   int result;
   do {
@@ -112,7 +114,7 @@ FolderLock::FolderLock(const std::string& folder) {
 }
 
 FolderLock::~FolderLock() {
-  if (descriptor_ >= 0) close(descriptor_);  // which also releases the lock
+  if (descriptor_ >= 0) Calls().close(descriptor_);  // which also releases the lock
 }
 
 void RemoveLeftovers(const std::string& path, const FolderLock& folder) {
@@ -147,8 +149,8 @@ bool Replace(const std::string& path, std::string_view bytes, const Ownership* e
   int created = -1;
   for (int attempt = 0; attempt < kTemporaryNameAttempts && created < 0; ++attempt) {
     temporary = FolderOf(path) + "/" + TemporaryName(base, getpid(), counter++);
-    created = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                   existing != nullptr ? 0600 : 0666);
+    created = Calls().open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                           existing != nullptr ? 0600 : 0666);
     if (created < 0 && errno != EEXIST) return false;
   }
   if (created < 0) return false;
@@ -162,16 +164,16 @@ bool Replace(const std::string& path, std::string_view bytes, const Ownership* e
     if (existing->user != geteuid() || existing->group != getegid()) {
       [[maybe_unused]] int refused = fchown(file.get(), existing->user, existing->group);
     }
-    done = fchmod(file.get(), existing->mode & 07777) == 0;
+    done = Calls().fchmod(file.get(), existing->mode & 07777) == 0;
   }
-  done = done && WriteAll(file.get(), bytes) && fsync(file.get()) == 0;
+  done = done && WriteAll(file.get(), bytes) && Calls().fsync(file.get()) == 0;
   done = file.Close() && done;
-  done = done && rename(temporary.c_str(), path.c_str()) == 0;
+  done = done && Calls().rename(temporary.c_str(), path.c_str()) == 0;
   if (!done) {
     unlink(temporary.c_str());
     return false;
   }
-  (void)fsync(folder.descriptor());
+  (void)Calls().fsync(folder.descriptor());
   return true;
 }
 

@@ -2,7 +2,8 @@
 // a half-written file; the folder lock that keeps writers apart, and the
 // user's configuration folder. The only part of the library that asks the
 // system (POSIX, in file.cpp and file_read.cpp; this header names no system
-// header).
+// header); the calls that posix_files::Calls() holds go through it, so that
+// a test can make them fail.
 #pragma once
 
 #include <cstddef>

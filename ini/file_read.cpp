@@ -9,6 +9,7 @@
 
 #include "ini/file.h"
 #include "posix_files/file_helpers.h"
+#include "posix_files/system_calls.h"
 
 namespace ini::file {
 
@@ -19,13 +20,15 @@ ReadResult ReadWhole(const std::string& path, FileBytes& bytes, Ownership* owner
   bytes = FileBytes();
   if (path.empty()) return ReadResult::kUnreadable;
   // Not blocking: a FIFO in the profile's place must not hang the read.
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  Descriptor file(
+      posix_files::Calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) {
     // Windows tells a missing file from a missing folder, and answers them
     // differently.
     struct stat folder {};
-    const bool inFolder =
-        errno == ENOENT && stat(FolderOf(path).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+    const bool inFolder = errno == ENOENT &&
+                          posix_files::Calls().stat(FolderOf(path).c_str(), &folder) == 0 &&
+                          S_ISDIR(folder.st_mode);
     return inFolder ? ReadResult::kMissing : ReadResult::kUnreadable;
   }
   struct stat info {};

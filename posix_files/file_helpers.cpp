@@ -4,18 +4,20 @@
 
 #include <cerrno>
 
+#include "posix_files/system_calls.h"
+
 namespace posix_files {
 
 bool Descriptor::Close() {
   if (descriptor_ < 0) return true;
-  const int result = close(descriptor_);
+  const int result = Calls().close(descriptor_);
   descriptor_ = -1;
   return result == 0;
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    const ssize_t written = Calls().write(descriptor, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;

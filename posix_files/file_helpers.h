@@ -1,6 +1,7 @@
 // Small POSIX file helpers that the INI library's file layer and the POSIX
 // platform share: a descriptor closed when it goes, a write that writes
-// everything, and a path's folder. Built on POSIX alone, below both.
+// everything, and a path's folder. Built on POSIX alone, below both; the
+// close and the write go through the table of system calls (system_calls.h).
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@ constexpr SystemCalls kSystemsOwn{
     .write = ::write,
     .fsync = ::fsync,
     .fchmod = ::fchmod,
+    .close = ::close,
     .rename = ::rename,
     .stat = ::stat,
     .access = ::access,

@@ -19,6 +19,7 @@ struct SystemCalls {
   ssize_t (*write)(int descriptor, const void* bytes, size_t size);
   int (*fsync)(int descriptor);
   int (*fchmod)(int descriptor, mode_t mode);
+  int (*close)(int descriptor);  // a written file's last chance to report an error
   int (*rename)(const char* from, const char* to);
   // The start of a program.
   int (*stat)(const char* path, struct stat* status);

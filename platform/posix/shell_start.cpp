@@ -16,6 +16,7 @@
 #include "platform/posix/shell_errors.h"
 #include "platform/posix/windows_arguments.h"
 #include "posix_files/file_helpers.h"
+#include "posix_files/system_calls.h"
 
 namespace posix {
 namespace {
@@ -41,7 +42,7 @@ std::string Join(const std::string& directory, const std::string& name) {
 
 bool IsDirectory(const std::string& path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return posix_files::Calls().stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // What the shell learns of a file it may start. Only "not there" and "not
@@ -57,7 +58,7 @@ struct Examined {
 
 Examined Examine(const std::string& path) {
   struct stat status {};
-  if (stat(path.c_str(), &status) != 0) {
+  if (posix_files::Calls().stat(path.c_str(), &status) != 0) {
     // A name too long for any file is not there either.
     if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) {
       return {Examined::Kind::absent, 0};
@@ -65,7 +66,7 @@ Examined Examine(const std::string& path) {
     return {Examined::Kind::unknown, shell_error::ForErrno(errno)};
   }
   if (!S_ISREG(status.st_mode)) return {Examined::Kind::document, 0};
-  if (access(path.c_str(), X_OK) == 0) return {Examined::Kind::program, 0};
+  if (posix_files::Calls().access(path.c_str(), X_OK) == 0) return {Examined::Kind::program, 0};
   if (errno == EACCES) return {Examined::Kind::document, 0};
   return {Examined::Kind::unknown, shell_error::ForErrno(errno)};
 }
@@ -97,12 +98,12 @@ LocatedFile LocateOnPath(const std::string& name, const std::string& searchPath)
 // The shell's answer for a default directory that cannot be entered.
 std::uint16_t CheckDirectory(const std::string& directory) {
   struct stat status {};
-  if (stat(directory.c_str(), &status) != 0) {
+  if (posix_files::Calls().stat(directory.c_str(), &status) != 0) {
     const std::uint16_t error = shell_error::ForErrno(errno);
     return error == shell_error::kFileNotFound ? shell_error::kPathNotFound : error;
   }
   if (!S_ISDIR(status.st_mode)) return shell_error::kPathNotFound;
-  if (access(directory.c_str(), X_OK) != 0) return shell_error::kAccessDenied;
+  if (posix_files::Calls().access(directory.c_str(), X_OK) != 0) return shell_error::kAccessDenied;
   return 0;
 }
 
@@ -145,7 +146,7 @@ LocatedFile LocateFile(const std::string& file, const std::string& directory,
   if (file.find('/') != std::string::npos) {
     const std::string found = WithNamesAsFound(file);
     struct stat status {};
-    if (stat(found.c_str(), &status) == 0) return {0, Absolute(found)};
+    if (posix_files::Calls().stat(found.c_str(), &status) == 0) return {0, Absolute(found)};
     std::uint16_t error = shell_error::ForErrno(errno);
     if (error == shell_error::kFileNotFound && !IsDirectory(posix_files::FolderOf(found))) {
       error = shell_error::kPathNotFound;
