@@ -5,8 +5,8 @@
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/desktop/alert_sound.h"
 #include "platform/posix/desktop/session_services.h"
+#include "platform/posix/file_search.h"
 #include "platform/posix/native_platform.h"
-#include "platform/posix/shell_start.h"
 #include "platform/posix/sound_player.h"
 #include "platform/posix/x11/x11_windows.h"
 

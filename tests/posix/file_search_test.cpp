@@ -1,4 +1,4 @@
-#include "platform/posix/shell_start.h"
+#include "platform/posix/file_search.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,13 +8,14 @@
 
 #include "platform/posix/dos_path.h"
 #include "platform/posix/shell_errors.h"
+#include "platform/posix/shell_start.h"
 #include "tests/posix/temp_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ShellStartTest : public TempRootTest {
+class FileSearchTest : public TempRootTest {
  protected:
   void SetUp() override {
     TempRootTest::SetUp();
@@ -42,7 +43,7 @@ class ShellStartTest : public TempRootTest {
   fs::path previous_;
 };
 
-TEST_F(ShellStartTest, FilesAreLookedForAsTheShellLooksForThem) {
+TEST_F(FileSearchTest, FilesAreLookedForAsTheShellLooksForThem) {
   using posix::shell_error::kFileNotFound;
   using posix::shell_error::kPathNotFound;
   const std::string install = root_ + "/install";
@@ -80,12 +81,12 @@ TEST_F(ShellStartTest, FilesAreLookedForAsTheShellLooksForThem) {
   }
 }
 
-TEST_F(ShellStartTest, AnEmptyEntryOfPathIsTheWorkingDirectory) {
+TEST_F(FileSearchTest, AnEmptyEntryOfPathIsTheWorkingDirectory) {
   EXPECT_EQ(posix::FindProgram("local.sh", "/nonexistent:"), root_ + "/work/./local.sh");
   EXPECT_EQ(posix::FindProgram("local.sh", "/nonexistent"), "");
 }
 
-TEST_F(ShellStartTest, ProgramsRunForItselfAreNeverLookedForInTheWorkingDirectory) {
+TEST_F(FileSearchTest, ProgramsRunForItselfAreNeverLookedForInTheWorkingDirectory) {
   // local.sh is in the working directory, root_/work.
   struct Row {
     const char* what;
@@ -109,7 +110,7 @@ TEST_F(ShellStartTest, ProgramsRunForItselfAreNeverLookedForInTheWorkingDirector
   EXPECT_NE(posix::FindSystemProgram("sh", nullptr), "");
 }
 
-TEST_F(ShellStartTest, WhatCannotBeStartedIsRefusedBeforeAnythingRuns) {
+TEST_F(FileSearchTest, WhatCannotBeStartedIsRefusedBeforeAnythingRuns) {
   using namespace posix::shell_error;
   Write(root_ + "/install/garbage", 0755);
   std::ofstream(root_ + "/install/garbage") << "\x7F"
