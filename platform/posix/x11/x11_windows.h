@@ -132,9 +132,9 @@ class X11Windows {
     std::uint32_t window = 0;
     PropertyCookie netName;
   };
-  // What a walk found: the top-level windows, top first, those whose
-  // _NET_WM_NAME was asked on the way with it pending, and the names asked
-  // on the way of windows that turned out to be none.
+  // What a walk found: the top-level windows, top first (in each the
+  // _NET_WM_NAME asked on the way, pending), and the _NET_WM_NAMEs asked on
+  // the way of windows that turned out to be no top-level ones.
   struct Search {
     std::vector<SearchedWindow> windows;
     std::vector<PropertyCookie> strayNames;
@@ -143,6 +143,7 @@ class X11Windows {
     bool taken = false;
     std::vector<SearchedWindow> windows;  // top first, their titles read
   };
+
   // The checks that find no display are here, inline, so that a run without
   // one executes none of the desktop library's code (docs/performance.md).
   bool Open() {
@@ -200,7 +201,8 @@ class X11Windows {
   // the stray names are taken unread, so that the connection holds none.
   void ReadTitles(std::vector<SearchedWindow>& windows,
                   const std::vector<PropertyCookie>& strayNames);
-  // Takes the window's pending _NET_WM_NAME: true when it is the title.
+  // Takes the window's pending _NET_WM_NAME; when it is the title (a
+  // UTF8_STRING), true, the title set from it when read whole.
   bool TakeNetName(SearchedWindow& window);
   // The title that a WM_NAME reads as, in its encoding.
   std::string TitleOfWmName(x11::Property name);
