@@ -196,8 +196,10 @@ X11Windows::Search X11Windows::WithNamesAsked(const std::vector<X11TreeNode>& no
                                               std::size_t rootCount, std::vector<NameAsked> names) {
   std::sort(names.begin(), names.end(),
             [](const NameAsked& a, const NameAsked& b) { return a.window < b.window; });
+  const std::vector<TopLevel> windows = ClassifyTopLevels(nodes, rootCount);
   Search search;
-  for (const TopLevel& window : ClassifyTopLevels(nodes, rootCount)) {
+  search.windows.reserve(windows.size());
+  for (const TopLevel& window : windows) {
     SearchedWindow& searched = search.windows.emplace_back();
     searched.window = window;
     const auto found =
