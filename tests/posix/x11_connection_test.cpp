@@ -4,8 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "platform/posix/monotonic_clock.h"
 #include "platform/posix/x11/x11_requests.h"
@@ -14,6 +18,18 @@
 namespace {
 
 using x11::X11Connection;
+
+// A reply reaches only its own reader: a tree request's cookie is no
+// property request's, Await gives back the reply of the cookie's kind, and
+// the readers take no bytes of unknown kind.
+using TreeCookie = X11Connection::Cookie<x11::QueryTreeReply>;
+using PropertyCookie = X11Connection::Cookie<x11::GetPropertyReply>;
+static_assert(!std::is_convertible_v<TreeCookie, PropertyCookie>);
+static_assert(std::is_same_v<decltype(std::declval<X11Connection&>().Await(TreeCookie{})),
+                             std::optional<x11::QueryTreeReply>>);
+static_assert(!std::is_invocable_v<decltype(&x11::ReadProperty), x11::QueryTreeReply>);
+static_assert(!std::is_invocable_v<decltype(&x11::ReadTree), std::string_view, x11::Tree*>);
+static_assert(!std::is_invocable_v<decltype(&x11::MapState), x11::GetPropertyReply>);
 
 // Short enough for a test that waits it out; a server that answers at once
 // never meets it.
@@ -40,8 +56,9 @@ class X11ConnectionTest : public ::testing::Test {
     return connection.Start(client_, nullptr, screen, posix::MonotonicMilliseconds() + kShortWait);
   }
 
-  X11Connection::Sequence AskTree(X11Connection& connection) {
-    return connection.Ask([](std::string& out) { x11::QueryTree(out, 0x2A1); });
+  X11Connection::Cookie<x11::QueryTreeReply> AskTree(X11Connection& connection) {
+    return connection.Ask<x11::QueryTreeReply>(
+        [](std::string& out) { x11::QueryTree(out, 0x2A1); });
   }
 
   int client_ = -1;
@@ -92,8 +109,8 @@ TEST_F(X11ConnectionTest, RepliesGoToTheirRequestsAndAnErrorIsNoAnswer) {
   const auto second = AskTree(connection);
   connection.Tell([](std::string& out) { x11::MapWindow(out, 0x2A1); });
   const auto fourth = AskTree(connection);
-  EXPECT_EQ(first, 1u);
-  EXPECT_EQ(fourth, 4u);
+  EXPECT_EQ(first.sequence, 1u);
+  EXPECT_EQ(fourth.sequence, 4u);
   // The answers: an event between them, an error for the second, none for
   // the third (it has no reply), and the fourth's reply long enough to span
   // several words.
@@ -103,11 +120,11 @@ TEST_F(X11ConnectionTest, RepliesGoToTheirRequestsAndAnErrorIsNoAnswer) {
   // Read out of order: the fourth's answer first.
   const auto fourthReply = connection.Await(fourth);
   ASSERT_TRUE(fourthReply);
-  EXPECT_EQ(x11::InternAtomReply(*fourthReply), 0x444u);
-  EXPECT_EQ(fourthReply->substr(32, 22), "a title of some length");
+  EXPECT_EQ(x11::bytes::Get32(fourthReply->bytes, 8), 0x444u);
+  EXPECT_EQ(fourthReply->bytes.substr(32, 22), "a title of some length");
   const auto firstReply = connection.Await(first);
   ASSERT_TRUE(firstReply);
-  EXPECT_EQ(x11::InternAtomReply(*firstReply), 0x111u);
+  EXPECT_EQ(x11::bytes::Get32(firstReply->bytes, 8), 0x111u);
   EXPECT_FALSE(connection.Await(second));
   EXPECT_FALSE(connection.Lost());  // a request without an answer loses nothing
 

@@ -91,7 +91,7 @@ X11Connection::Outcome X11Connection::Start(int descriptor, const X11Cookie* coo
   root_ = setup.roots[static_cast<std::size_t>(screen)];
   idBase_ = setup.idBase;
   idMask_ = setup.idMask;
-  File();  // anything that came with the set-up reply
+  FileResponses();  // anything that came with the set-up reply
   return Outcome::connected;
 }
 
@@ -127,12 +127,12 @@ X11Connection::Sequence X11Connection::Queued(bool withReply) {
     const Sequence sync = ++sent_;
     entries_.push_back(Entry{State::awaited, 0, 0});
     ++open_;
-    Await(sync);
+    TakeReply(sync);
   }
   return sequence;
 }
 
-std::optional<std::string_view> X11Connection::Await(Sequence sequence) {
+std::optional<std::string_view> X11Connection::TakeReply(Sequence sequence) {
   if (lost_ || sequence < firstEntry_ || sequence > sent_) return std::nullopt;
   const std::size_t index = sequence - firstEntry_;
   if (entries_[index].state == State::noReply || entries_[index].state == State::taken) {
@@ -204,7 +204,7 @@ int X11Connection::ReadOnce() {
     const ssize_t got = recv(descriptor_, in_.data() + had, kReadChunk, 0);
     in_.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
     if (got > 0) {
-      if (setUp_) File();
+      if (setUp_) FileResponses();
       return lost_ ? -1 : 1;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -222,7 +222,7 @@ bool X11Connection::Receive(long long deadline) {
   }
 }
 
-void X11Connection::File() {
+void X11Connection::FileResponses() {
   using bytes::Get16;
   using bytes::Get32;
   using bytes::Get8;

@@ -30,6 +30,14 @@ class X11Connection {
     failed,  // no such display, or it refused the set-up
   };
   using Sequence = std::uint64_t;
+  // A request's sequence number, typed by its reply: `Reply` is one of the
+  // reply types of x11_requests.h, which only that reply's reader takes.
+  // A cookie of sequence 0 stands for a request not made.
+  template <typename Reply>
+  struct Cookie {
+    Sequence sequence = 0;
+    bool Asked() const { return sequence != 0; }
+  };
 
   static constexpr int kAnswerMilliseconds = 2000;
 
@@ -64,11 +72,11 @@ class X11Connection {
   void Lose();
 
   // Queues a request that `encode` appends to the buffer it is given; Ask
-  // for one that has a reply, Tell for one that has none.
-  template <typename Encode>
-  Sequence Ask(Encode encode) {
+  // for one that has a reply, of type `Reply`, Tell for one that has none.
+  template <typename Reply, typename Encode>
+  Cookie<Reply> Ask(Encode encode) {
     encode(out_);
-    return Queued(true);
+    return {Queued(true)};
   }
   template <typename Encode>
   void Tell(Encode encode) {
@@ -76,12 +84,17 @@ class X11Connection {
     Queued(false);
   }
 
-  // The whole reply (its 32-byte header included) to request `sequence`,
-  // valid until the next call on the connection; none when the server
-  // answered it with an error, when it was answered already, or when the
-  // connection is lost. Writes the queued requests first; waits up to the
-  // answer time.
-  std::optional<std::string_view> Await(Sequence sequence);
+  // The whole reply (its 32-byte header included) to the request of
+  // `cookie`, valid until the next call on the connection; none when the
+  // server answered it with an error, when it was answered already, when it
+  // was not made, or when the connection is lost. Writes the queued requests
+  // first; waits up to the answer time.
+  template <typename Reply>
+  std::optional<Reply> Await(Cookie<Reply> cookie) {
+    const std::optional<std::string_view> bytes = TakeReply(cookie.sequence);
+    if (!bytes) return std::nullopt;
+    return Reply{*bytes};
+  }
   // Writes the queued requests; false when the connection is lost.
   bool Flush();
 
@@ -92,6 +105,8 @@ class X11Connection {
 
  private:
   Sequence Queued(bool withReply);
+  // The reply to request `sequence`, as Await gives it.
+  std::optional<std::string_view> TakeReply(Sequence sequence);
   bool WriteAll(long long deadline);
   // Polls for `events` until `deadline`: those that came, or -1 when the
   // time ran out or the poll failed (the connection is then lost).
@@ -105,7 +120,7 @@ class X11Connection {
   bool Receive(long long deadline);
   // Files the whole responses read: replies and errors by their request,
   // events dropped.
-  void File();
+  void FileResponses();
 
   // The deadline of a wait of the answer time from now, cut to the budget.
   long long AnswerDeadline() const;

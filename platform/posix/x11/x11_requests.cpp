@@ -171,11 +171,13 @@ std::string UnmapNotifyEvent(std::uint32_t eventWindow, std::uint32_t window) {
   return event;
 }
 
-std::uint32_t InternAtomReply(std::string_view reply) {
+std::uint32_t ReadAtom(InternAtomReply atom) {
+  const std::string_view reply = atom.bytes;
   return reply.size() >= kReplyHeaderSize ? Get32(reply, 8) : kNone;
 }
 
-bool QueryTreeReply(std::string_view reply, Tree* tree) {
+bool ReadTree(QueryTreeReply answer, Tree* tree) {
+  const std::string_view reply = answer.bytes;
   if (reply.size() < kReplyHeaderSize) return false;
   const std::size_t count = Get16(reply, 16);
   if (reply.size() < kReplyHeaderSize + 4 * count) return false;
@@ -187,7 +189,8 @@ bool QueryTreeReply(std::string_view reply, Tree* tree) {
   return true;
 }
 
-std::vector<std::uint32_t> ListPropertiesReply(std::string_view reply) {
+std::vector<std::uint32_t> ReadPropertyList(ListPropertiesReply list) {
+  const std::string_view reply = list.bytes;
   std::vector<std::uint32_t> atoms;
   if (reply.size() < kReplyHeaderSize) return atoms;
   const std::size_t count = Get16(reply, 8);
@@ -201,7 +204,8 @@ std::uint32_t Property::Item32(std::size_t index) const {
   return Get32(bytes, 4 * index);
 }
 
-Property GetPropertyReply(std::string_view reply) {
+Property ReadProperty(GetPropertyReply answer) {
+  const std::string_view reply = answer.bytes;
   Property property;
   if (reply.size() < kReplyHeaderSize) return property;
   property.type = Get32(reply, 8);
@@ -217,10 +221,14 @@ Property GetPropertyReply(std::string_view reply) {
   return property;
 }
 
-unsigned MapState(std::string_view reply) {
+unsigned MapState(GetWindowAttributesReply attributes) {
+  const std::string_view reply = attributes.bytes;
   return reply.size() >= 27 ? Get8(reply, 26) : kMapStateUnmapped;
 }
 
-bool OverrideRedirect(std::string_view reply) { return reply.size() >= 28 && Get8(reply, 27) != 0; }
+bool OverrideRedirect(GetWindowAttributesReply attributes) {
+  const std::string_view reply = attributes.bytes;
+  return reply.size() >= 28 && Get8(reply, 27) != 0;
+}
 
 }  // namespace x11

@@ -52,17 +52,42 @@ std::string ClientMessageEvent(std::uint32_t window, std::uint32_t type, std::ui
 // The 32 bytes of an UnmapNotify event as a client sends it for a withdrawal.
 std::string UnmapNotifyEvent(std::uint32_t event, std::uint32_t window);
 
-// Readers of whole replies (header included); each checks the reply's size.
-std::uint32_t InternAtomReply(std::string_view reply);
+// The replies of the requests above that have one, a type each, holding
+// the whole reply (its header included): X11Connection::Ask types a
+// request's cookie by its reply, Await gives back a reply of the cookie's
+// type, and each reader below takes only its own. Each reader checks the
+// reply's size.
+struct InternAtomReply {
+  std::string_view bytes;
+};
+struct QueryTreeReply {
+  std::string_view bytes;
+};
+struct ListPropertiesReply {
+  std::string_view bytes;
+};
+struct GetPropertyReply {
+  std::string_view bytes;
+};
+struct GetWindowAttributesReply {
+  std::string_view bytes;
+};
+// Awaited, never read: its coming tells that the server has handled every
+// request before it.
+struct GetInputFocusReply {
+  std::string_view bytes;
+};
+
+std::uint32_t ReadAtom(InternAtomReply reply);
 
 struct Tree {
   std::uint32_t parent = kNone;
   std::vector<std::uint32_t> children;  // bottom first
 };
-bool QueryTreeReply(std::string_view reply, Tree* tree);
+bool ReadTree(QueryTreeReply reply, Tree* tree);
 
 // The atoms of the properties a window has.
-std::vector<std::uint32_t> ListPropertiesReply(std::string_view reply);
+std::vector<std::uint32_t> ReadPropertyList(ListPropertiesReply reply);
 
 // A property as Xlib reports it: present when the window has it, whatever
 // its type; its items only when the type is the one asked for.
@@ -76,16 +101,16 @@ struct Property {
 
   std::uint32_t Item32(std::size_t index) const;
 };
-Property GetPropertyReply(std::string_view reply);
+Property ReadProperty(GetPropertyReply reply);
 
 // The PropertyNotify event's number, and the time in such an event.
 inline constexpr unsigned kPropertyNotify = 28;
 std::uint32_t PropertyNotifyTime(std::string_view event);
 
 // The map state of a GetWindowAttributes reply; unmapped when malformed.
-unsigned MapState(std::string_view reply);
+unsigned MapState(GetWindowAttributesReply reply);
 // Whether a GetWindowAttributes reply says the window is override-redirect
 // (one the window manager does not stack); false when malformed.
-bool OverrideRedirect(std::string_view reply);
+bool OverrideRedirect(GetWindowAttributesReply reply);
 
 }  // namespace x11

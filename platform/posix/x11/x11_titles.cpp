@@ -1,7 +1,6 @@
 // The titles of the top-level windows: _NET_WM_NAME, else WM_NAME read in
 // its encoding, by the program's own code (no second connection, no
 // locale).
-#include <algorithm>
 #include <utility>
 
 #include "platform/posix/x11/x11_title_text.h"
@@ -17,73 +16,47 @@ constexpr std::uint32_t kTitleUnits = 1U << 14;
 
 }  // namespace
 
-X11Windows::Sequence X11Windows::AskNetName(std::uint32_t window) {
+X11Windows::PropertyCookie X11Windows::AskNetName(std::uint32_t window) {
   return AskProperty(window, atoms_.netWmName, atoms_.utf8String, kTitleUnits);
 }
 
-std::vector<std::string> X11Windows::Titles(const std::vector<TopLevel>& windows,
-                                            std::vector<TitleAsked> asked) {
-  std::sort(asked.begin(), asked.end(),
-            [](const TitleAsked& a, const TitleAsked& b) { return a.window < b.window; });
+X11Windows::PropertyCookie X11Windows::AskWmName(std::uint32_t window) {
+  return AskProperty(window, x11::kAtomWmName, x11::kAnyPropertyType, kTitleUnits);
+}
+
+bool X11Windows::TakeNetName(SearchedWindow& window) {
+  x11::Property netName = PropertyAnswer(std::exchange(window.netName, PropertyCookie{}));
   // A _NET_WM_NAME of another type than UTF8_STRING is none, as Xlib and
   // window managers read it: the window's WM_NAME is its title then.
-  const auto utf8Name = [&](const x11::Property& name) {
-    return name.present && name.format == 8 && name.type == atoms_.utf8String;
-  };
-  auto askWmName = [&](std::uint32_t window) {
-    return AskProperty(window, x11::kAtomWmName, x11::kAnyPropertyType, kTitleUnits);
-  };
+  if (!netName.present || netName.format != 8 || netName.type != atoms_.utf8String) return false;
+  if (netName.whole) window.title = std::move(netName.bytes);
+  return true;
+}
+
+void X11Windows::ReadTitles(std::vector<SearchedWindow>& windows,
+                            const std::vector<PropertyCookie>& strayNames) {
   // A window whose _NET_WM_NAME was not asked on the way has it and its
   // WM_NAME asked now, together.
-  std::vector<Sequence> netNames(windows.size());
-  std::vector<Sequence> names(windows.size());
-  std::vector<bool> early(windows.size(), false);
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    const auto found =
-        std::lower_bound(asked.begin(), asked.end(), windows[i].id,
-                         [](const TitleAsked& a, std::uint32_t id) { return a.window < id; });
-    if (found != asked.end() && found->window == windows[i].id && found->sequence != 0) {
-      netNames[i] = found->sequence;
-      found->sequence = 0;
-      early[i] = true;
-    } else {
-      netNames[i] = AskNetName(windows[i].id);
-      names[i] = askWmName(windows[i].id);
-    }
+  for (SearchedWindow& window : windows) {
+    if (window.netName.Asked()) continue;
+    window.netName = AskNetName(window.window.id);
+    window.wmName = AskWmName(window.window.id);
   }
-  // The early answers, in by now (later answers of their round were read):
-  // WM_NAME is asked, in the same round as the titles above, where there is
-  // no _NET_WM_NAME.
-  std::vector<std::string> titles(windows.size());
-  std::vector<bool> named(windows.size(), false);
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    if (!early[i]) continue;
-    x11::Property netName = PropertyAnswer(netNames[i]);
-    if (utf8Name(netName)) {
-      if (netName.whole) titles[i] = std::move(netName.bytes);
-      named[i] = true;
-    } else {
-      // Asked at once: the server answers it while the rest are read.
-      names[i] = askWmName(windows[i].id);
-    }
+  // The answers asked on the way, in by now (later answers of their round
+  // were read): WM_NAME is asked, in the same round as the titles above,
+  // where there is no _NET_WM_NAME. Asked at once: the server answers it
+  // while the rest are read.
+  for (SearchedWindow& window : windows) {
+    if (window.wmName.Asked()) continue;  // asked just now
+    if (!TakeNetName(window)) window.wmName = AskWmName(window.window.id);
   }
-  // The early answers no top-level window took.
-  for (const TitleAsked& left : asked) {
-    if (left.sequence != 0) connection_.Await(left.sequence);
+  for (const PropertyCookie stray : strayNames) connection_.Await(stray);
+  for (SearchedWindow& window : windows) {
+    const bool named = window.netName.Asked() && TakeNetName(window);
+    if (!window.wmName.Asked()) continue;
+    x11::Property name = PropertyAnswer(std::exchange(window.wmName, PropertyCookie{}));
+    if (!named) window.title = TitleOfWmName(std::move(name));
   }
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    if (!early[i]) {
-      x11::Property netName = PropertyAnswer(netNames[i]);
-      if (utf8Name(netName)) {
-        if (netName.whole) titles[i] = std::move(netName.bytes);
-        named[i] = true;
-      }
-    }
-    if (names[i] == 0) continue;
-    x11::Property name = PropertyAnswer(names[i]);
-    if (!named[i]) titles[i] = TitleOfWmName(std::move(name));
-  }
-  return titles;
 }
 
 std::string X11Windows::TitleOfWmName(x11::Property name) {
@@ -99,9 +72,10 @@ std::string X11Windows::TitleOfWmName(x11::Property name) {
 std::string X11Windows::Title(Id window) {
   DropSnapshot();
   if (window == 0 || !searchAtoms_ || !Available()) return {};
-  TopLevel top;
-  top.id = static_cast<std::uint32_t>(window);
-  return Titles({top}, {}).front();
+  std::vector<SearchedWindow> windows(1);
+  windows.front().window.id = static_cast<std::uint32_t>(window);
+  ReadTitles(windows, {});
+  return std::move(windows.front().title);
 }
 
 }  // namespace x11

@@ -18,23 +18,24 @@ constexpr std::uint32_t kWholeProperty = 1U << 20;  // in 32-bit units
 bool X11Windows::RootChildren(x11::Tree* rootTree, bool* clientListed) {
   const std::uint32_t root = connection_.Root();
   // The root's children, and whether a window manager lists its clients.
-  const Sequence rootAsked = AskTree(root);
-  const Sequence propertiesAsked =
-      connection_.Ask([&](std::string& out) { x11::ListProperties(out, root); });
+  const TreeCookie rootAsked = AskTree(root);
+  const Cookie<x11::ListPropertiesReply> propertiesAsked =
+      connection_.Ask<x11::ListPropertiesReply>(
+          [&](std::string& out) { x11::ListProperties(out, root); });
   if (!searchAtoms_) {
     searchAtoms_ = true;  // their requests go out with the root's
     ReadAtoms(kSearchAtoms, AskAtoms(kSearchAtoms, std::size(kSearchAtoms)));
   }
   const bool rootAnswered = TreeAnswer(rootAsked, rootTree);
-  const std::optional<std::string_view> properties = connection_.Await(propertiesAsked);
+  const std::optional<x11::ListPropertiesReply> properties = connection_.Await(propertiesAsked);
   const std::vector<std::uint32_t> onRoot =
-      properties ? x11::ListPropertiesReply(*properties) : std::vector<std::uint32_t>{};
+      properties ? x11::ReadPropertyList(*properties) : std::vector<std::uint32_t>{};
   *clientListed = std::find(onRoot.begin(), onRoot.end(), atoms_.clientList) != onRoot.end();
   return rootAnswered && !rootTree->children.empty();
 }
 
-std::vector<std::uint32_t> X11Windows::FramedClients(const std::vector<std::uint32_t>& rootChildren,
-                                                     std::vector<TitleAsked>* titles) {
+X11Windows::Framing X11Windows::FramedClients(const std::vector<std::uint32_t>& rootChildren,
+                                              bool askNames) {
   // A listed client is the window that the child of the root's holding it
   // frames (the first listed, if it holds more): the window manager manages
   // it, so it is the top-level window. The frame may hold it through
@@ -43,6 +44,7 @@ std::vector<std::uint32_t> X11Windows::FramedClients(const std::vector<std::uint
   // together, as far as a climb ever goes. Whether a client has WM_STATE,
   // and its frame none, is asked only if its title is wanted. The titles of
   // the listed clients are asked with their parents.
+  Framing framing;
   const x11::Property clientList = PropertyAnswer(
       AskProperty(connection_.Root(), atoms_.clientList, x11::kAtomWindow, kWholeProperty));
   std::vector<std::uint32_t> clients;
@@ -69,11 +71,11 @@ std::vector<std::uint32_t> X11Windows::FramedClients(const std::vector<std::uint
   std::vector<Climb> climbing;
   for (std::size_t c = 0; c < clients.size(); ++c) climbing.push_back({c, clients[c]});
   for (int level = 0; level < kDeepestClimb && !climbing.empty(); ++level) {
-    std::vector<Sequence> parentsAsked;
+    std::vector<TreeCookie> parentsAsked;
     for (const Climb& climb : climbing) {
       parentsAsked.push_back(AskTree(climb.reached));
-      if (level == 0 && titles != nullptr) {
-        titles->push_back({climb.reached, AskNetName(climb.reached)});
+      if (level == 0 && askNames) {
+        framing.names.push_back({climb.reached, AskNetName(climb.reached)});
       }
     }
     std::vector<Climb> higher;
@@ -91,47 +93,44 @@ std::vector<std::uint32_t> X11Windows::FramedClients(const std::vector<std::uint
     }
     climbing = std::move(higher);
   }
-  std::vector<std::uint32_t> framed(rootChildren.size(), 0);
+  framing.framed.assign(rootChildren.size(), 0);
   for (std::size_t i = 0; i < rootChildren.size(); ++i) {
-    if (firstListed[i] != kNoClient) framed[i] = clients[firstListed[i]];
+    if (firstListed[i] != kNoClient) framing.framed[i] = clients[firstListed[i]];
   }
-  return framed;
+  return framing;
 }
 
-std::vector<X11TreeNode> X11Windows::WalkFrames(const std::vector<std::uint32_t>& rootChildren,
-                                                std::vector<TitleAsked>* titles,
-                                                std::vector<bool>* stateAsked) {
+X11Windows::Walk X11Windows::WalkFrames(const std::vector<std::uint32_t>& rootChildren,
+                                        bool askNames) {
   const std::size_t rootCount = rootChildren.size();
   // The children of every child of the root's, and its title: it is the
   // top-level window itself unless a window with WM_STATE is found below
   // it.
-  std::vector<Sequence> treesAsked(rootCount);
+  Walk walk;
+  std::vector<TreeCookie> treesAsked(rootCount);
   for (std::size_t i = 0; i < rootCount; ++i) {
     treesAsked[i] = AskTree(rootChildren[i]);
-    if (titles != nullptr) titles->push_back({rootChildren[i], AskNetName(rootChildren[i])});
+    if (askNames) walk.names.push_back({rootChildren[i], AskNetName(rootChildren[i])});
   }
   std::vector<x11::Tree> trees(rootCount);
-  for (std::size_t i = 0; i < rootCount; ++i) {
-    if (treesAsked[i] != 0) TreeAnswer(treesAsked[i], &trees[i]);
-  }
+  for (std::size_t i = 0; i < rootCount; ++i) TreeAnswer(treesAsked[i], &trees[i]);
 
   // WM_STATE of any child of the root's that holds windows: without it, it
   // is looked into. A child that holds none is itself the top-level window,
   // whose WM_STATE is asked only if its title is wanted.
-  std::vector<X11TreeNode> nodes;
+  std::vector<X11TreeNode>& nodes = walk.nodes;
   for (std::size_t i = 0; i < rootCount; ++i) {
     nodes.push_back(X11TreeNode{rootChildren[i], kFrameSearchDepth, false, 0, {}, 0});
   }
-  std::vector<Sequence> statesAsked(rootCount);
+  std::vector<PropertyCookie> statesAsked(rootCount);
   for (std::size_t i = 0; i < rootCount; ++i) {
     if (trees[i].children.empty()) continue;
     statesAsked[i] = AskProperty(nodes[i].id, atoms_.wmState, atoms_.wmState, 0);
   }
-  stateAsked->assign(rootCount, false);
   std::vector<std::size_t> level;
   for (std::size_t i = 0; i < rootCount; ++i) {
-    if (statesAsked[i] == 0) continue;
-    (*stateAsked)[i] = true;
+    if (!statesAsked[i].Asked()) continue;
+    nodes[i].stateAsked = true;
     nodes[i].hasWmState = PropertyAnswer(statesAsked[i]).present;
     if (!nodes[i].hasWmState) level.push_back(i);
   }
@@ -145,7 +144,7 @@ std::vector<X11TreeNode> X11Windows::WalkFrames(const std::vector<std::uint32_t>
     if (childrenKnown) {
       for (std::size_t i = 0; i < level.size(); ++i) levelTrees[i] = std::move(trees[level[i]]);
     } else {
-      std::vector<Sequence> asked;
+      std::vector<TreeCookie> asked;
       for (const std::size_t index : level) asked.push_back(AskTree(nodes[index].id));
       for (std::size_t i = 0; i < level.size(); ++i) TreeAnswer(asked[i], &levelTrees[i]);
     }
@@ -159,7 +158,7 @@ std::vector<X11TreeNode> X11Windows::WalkFrames(const std::vector<std::uint32_t>
         next.push_back(nodes.size() - 1);
       }
     }
-    std::vector<Sequence> childStates;
+    std::vector<PropertyCookie> childStates;
     for (const std::size_t index : next) {
       childStates.push_back(AskProperty(nodes[index].id, atoms_.wmState, atoms_.wmState, 0));
     }
@@ -168,30 +167,52 @@ std::vector<X11TreeNode> X11Windows::WalkFrames(const std::vector<std::uint32_t>
     }
     level = NodesToLookInto(nodes, next);
   }
-  return nodes;
+  return walk;
 }
 
-std::vector<X11TopLevel> X11Windows::TopLevelWindows(std::vector<TitleAsked>* titles) {
+X11Windows::Search X11Windows::TopLevelWindows(bool askNames) {
   x11::Tree rootTree;
   bool clientListed = false;
   if (!RootChildren(&rootTree, &clientListed)) return {};
   const std::size_t rootCount = rootTree.children.size();
   if (!clientListed) {
-    std::vector<bool> stateAsked;
-    const std::vector<X11TreeNode> nodes = WalkFrames(rootTree.children, titles, &stateAsked);
-    return ClassifyTopLevels(nodes, rootCount, stateAsked);
+    Walk walk = WalkFrames(rootTree.children, askNames);
+    return WithNamesAsked(walk.nodes, rootCount, std::move(walk.names));
   }
   // A window manager that lists its clients lists every window it frames:
   // a child of the root's that frames no listed client (the window
   // manager's own, a window it does not manage) is itself the top-level
   // window, whatever it holds, and is not looked into. Its title is asked
   // with the titles.
-  const std::vector<std::uint32_t> framed = FramedClients(rootTree.children, titles);
+  Framing framing = FramedClients(rootTree.children, askNames);
   std::vector<X11TreeNode> nodes;
   for (std::size_t i = 0; i < rootCount; ++i) {
-    nodes.push_back(X11TreeNode{rootTree.children[i], 0, false, 0, {}, framed[i]});
+    nodes.push_back(X11TreeNode{rootTree.children[i], 0, false, 0, {}, framing.framed[i]});
   }
-  return ClassifyTopLevels(nodes, rootCount, std::vector<bool>(rootCount, false));
+  return WithNamesAsked(nodes, rootCount, std::move(framing.names));
+}
+
+X11Windows::Search X11Windows::WithNamesAsked(const std::vector<X11TreeNode>& nodes,
+                                              std::size_t rootCount, std::vector<NameAsked> names) {
+  std::sort(names.begin(), names.end(),
+            [](const NameAsked& a, const NameAsked& b) { return a.window < b.window; });
+  const std::vector<TopLevel> windows = ClassifyTopLevels(nodes, rootCount);
+  Search search;
+  search.windows.reserve(windows.size());
+  for (const TopLevel& window : windows) {
+    SearchedWindow& searched = search.windows.emplace_back();
+    searched.window = window;
+    const auto found =
+        std::lower_bound(names.begin(), names.end(), window.id,
+                         [](const NameAsked& a, std::uint32_t id) { return a.window < id; });
+    if (found != names.end() && found->window == window.id) {
+      searched.netName = std::exchange(found->netName, PropertyCookie{});
+    }
+  }
+  for (const NameAsked& left : names) {
+    if (left.netName.Asked()) search.strayNames.push_back(left.netName);
+  }
+  return search;
 }
 
 }  // namespace x11

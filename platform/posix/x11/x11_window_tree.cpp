@@ -36,28 +36,27 @@ std::vector<std::size_t> NodesToLookInto(const std::vector<X11TreeNode>& nodes,
 }
 
 std::vector<X11TopLevel> ClassifyTopLevels(const std::vector<X11TreeNode>& nodes,
-                                           std::size_t rootCount,
-                                           const std::vector<bool>& stateAsked) {
+                                           std::size_t rootCount) {
   std::vector<X11TopLevel> windows;
   // The root lists its children bottom first; the search wants the top first.
   for (std::size_t i = rootCount; i-- > 0;) {
     const X11TreeNode& child = nodes[i];
     if (child.client != 0) {
-      windows.push_back({child.client, X11TopLevel::Counts::asFramedClient, child.id});
+      windows.push_back({child.client, X11TopLevel::WindowCheck::asFramedClient, child.id});
     } else if (child.hasWmState) {
-      windows.push_back({child.id, X11TopLevel::Counts::always, 0});
+      windows.push_back({child.id, X11TopLevel::WindowCheck::always, 0});
     } else if (const std::uint32_t client = ClientBelow(nodes, i)) {
-      windows.push_back({client, X11TopLevel::Counts::always, 0});
+      windows.push_back({client, X11TopLevel::WindowCheck::always, 0});
     } else {
       // No window manager frames it: it counts when it has WM_STATE or is
       // mapped. An unmapped window without WM_STATE is withdrawn, not a
       // window of the desktop: toolkits keep such helper windows (GDK's
       // group leader bears the program's name), and they must not be taken
       // for the program's boxes.
-      windows.push_back(
-          {child.id,
-           stateAsked[i] ? X11TopLevel::Counts::whenMapped : X11TopLevel::Counts::withStateOrMapped,
-           0});
+      windows.push_back({child.id,
+                         child.stateAsked ? X11TopLevel::WindowCheck::whenMapped
+                                          : X11TopLevel::WindowCheck::withStateOrMapped,
+                         0});
     }
   }
   return windows;

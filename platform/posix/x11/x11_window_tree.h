@@ -8,14 +8,14 @@
 
 namespace x11 {
 
-// A top-level window, and what makes it count, asked only when its title
-// is the one wanted: a client that a frame holds, that it has WM_STATE
-// and its frame none; a window that no window manager frames, that it
-// has WM_STATE or is mapped.
+// A top-level window, and the check that makes it count as a window,
+// made only when its title is the one wanted: a client that a frame holds,
+// that it has WM_STATE and its frame none; a window that no window manager
+// frames, that it has WM_STATE or is mapped.
 struct X11TopLevel {
-  enum class Counts { always, asFramedClient, whenMapped, withStateOrMapped };
+  enum class WindowCheck { always, asFramedClient, whenMapped, withStateOrMapped };
   std::uint32_t id = 0;
-  Counts counts = Counts::always;
+  WindowCheck check = WindowCheck::always;
   std::uint32_t frame = 0;  // of a framed client
 };
 
@@ -28,6 +28,9 @@ struct X11TreeNode {
   std::size_t parent = 0;
   std::vector<std::size_t> children;
   std::uint32_t client = 0;  // of a child of the root's: the listed client it frames
+  // Of a child of the root's: whether its WM_STATE was asked (it holds
+  // windows and frames no listed client).
+  bool stateAsked = false;
 };
 
 // Of the nodes just added below their parents (all of each parent's
@@ -36,11 +39,8 @@ struct X11TreeNode {
 std::vector<std::size_t> NodesToLookInto(const std::vector<X11TreeNode>& nodes,
                                          const std::vector<std::size_t>& added);
 
-// The top-level windows, top first, of the first `rootCount` nodes;
-// `stateAsked[i]` tells whether the WM_STATE of root child i was asked
-// (it holds windows and no listed client).
+// The top-level windows, top first, of the first `rootCount` nodes.
 std::vector<X11TopLevel> ClassifyTopLevels(const std::vector<X11TreeNode>& nodes,
-                                           std::size_t rootCount,
-                                           const std::vector<bool>& stateAsked);
+                                           std::size_t rootCount);
 
 }  // namespace x11

@@ -41,52 +41,54 @@ void X11Windows::Forget() {
   connection_.Lose();
 }
 
-X11Windows::Sequence X11Windows::AskTree(std::uint32_t window) {
-  return connection_.Ask([&](std::string& out) { x11::QueryTree(out, window); });
+X11Windows::TreeCookie X11Windows::AskTree(std::uint32_t window) {
+  return connection_.Ask<x11::QueryTreeReply>(
+      [&](std::string& out) { x11::QueryTree(out, window); });
 }
 
-X11Windows::Sequence X11Windows::AskProperty(std::uint32_t window, std::uint32_t property,
-                                             std::uint32_t type, std::uint32_t longLength) {
-  return connection_.Ask(
+X11Windows::PropertyCookie X11Windows::AskProperty(std::uint32_t window, std::uint32_t property,
+                                                   std::uint32_t type, std::uint32_t longLength) {
+  return connection_.Ask<x11::GetPropertyReply>(
       [&](std::string& out) { x11::GetProperty(out, window, property, type, longLength); });
 }
 
-X11Windows::Sequence X11Windows::AskAttributes(std::uint32_t window) {
-  return connection_.Ask([&](std::string& out) { x11::GetWindowAttributes(out, window); });
+X11Windows::AttributesCookie X11Windows::AskAttributes(std::uint32_t window) {
+  return connection_.Ask<x11::GetWindowAttributesReply>(
+      [&](std::string& out) { x11::GetWindowAttributes(out, window); });
 }
 
-bool X11Windows::TreeAnswer(Sequence asked, x11::Tree* tree) {
-  const std::optional<std::string_view> reply = connection_.Await(asked);
-  return reply && x11::QueryTreeReply(*reply, tree);
+bool X11Windows::TreeAnswer(TreeCookie asked, x11::Tree* tree) {
+  const std::optional<x11::QueryTreeReply> reply = connection_.Await(asked);
+  return reply && x11::ReadTree(*reply, tree);
 }
 
-x11::Property X11Windows::PropertyAnswer(Sequence asked) {
-  const std::optional<std::string_view> reply = connection_.Await(asked);
-  return reply ? x11::GetPropertyReply(*reply) : x11::Property{};
+x11::Property X11Windows::PropertyAnswer(PropertyCookie asked) {
+  const std::optional<x11::GetPropertyReply> reply = connection_.Await(asked);
+  return reply ? x11::ReadProperty(*reply) : x11::Property{};
 }
 
-unsigned X11Windows::MapStateAnswer(Sequence asked) {
-  const std::optional<std::string_view> reply = connection_.Await(asked);
+unsigned X11Windows::MapStateAnswer(AttributesCookie asked) {
+  const std::optional<x11::GetWindowAttributesReply> reply = connection_.Await(asked);
   return reply ? x11::MapState(*reply) : x11::kMapStateUnmapped;
 }
 
-bool X11Windows::Counts(const TopLevel& window) {
-  switch (window.counts) {
-    case TopLevel::Counts::always:
+bool X11Windows::CountsAsWindow(const TopLevel& window) {
+  switch (window.check) {
+    case TopLevel::WindowCheck::always:
       return true;
-    case TopLevel::Counts::whenMapped:
+    case TopLevel::WindowCheck::whenMapped:
       return MapStateAnswer(AskAttributes(window.id)) != x11::kMapStateUnmapped;
-    case TopLevel::Counts::asFramedClient: {
+    case TopLevel::WindowCheck::asFramedClient: {
       // As the window manager manages its clients: WM_STATE on the client,
       // none on its frame.
-      const Sequence client = AskProperty(window.id, atoms_.wmState, atoms_.wmState, 0);
-      const Sequence frame = AskProperty(window.frame, atoms_.wmState, atoms_.wmState, 0);
+      const PropertyCookie client = AskProperty(window.id, atoms_.wmState, atoms_.wmState, 0);
+      const PropertyCookie frame = AskProperty(window.frame, atoms_.wmState, atoms_.wmState, 0);
       const bool clientHasWmState = PropertyAnswer(client).present;
       return clientHasWmState && !PropertyAnswer(frame).present;
     }
-    case TopLevel::Counts::withStateOrMapped: {
-      const Sequence state = AskProperty(window.id, atoms_.wmState, atoms_.wmState, 0);
-      const Sequence attributes = AskAttributes(window.id);
+    case TopLevel::WindowCheck::withStateOrMapped: {
+      const PropertyCookie state = AskProperty(window.id, atoms_.wmState, atoms_.wmState, 0);
+      const AttributesCookie attributes = AskAttributes(window.id);
       const bool hasWmState = PropertyAnswer(state).present;
       return MapStateAnswer(attributes) != x11::kMapStateUnmapped || hasWmState;
     }
@@ -97,17 +99,15 @@ bool X11Windows::Counts(const TopLevel& window) {
 X11Windows::Id X11Windows::Find(std::string_view utf8Title) {
   if (!Available()) return 0;
   if (!snapshot_.taken) {
-    std::vector<TitleAsked> asked;
-    std::vector<TopLevel> windows = TopLevelWindows(&asked);
-    std::vector<std::string> titles = Titles(windows, std::move(asked));
+    Search search = TopLevelWindows(true);
+    ReadTitles(search.windows, search.strayNames);
     if (connection_.Lost()) return 0;
-    snapshot_.windows = std::move(windows);
-    snapshot_.titles = std::move(titles);
+    snapshot_.windows = std::move(search.windows);
     snapshot_.taken = true;
   }
-  for (std::size_t i = 0; i < snapshot_.windows.size(); ++i) {
-    if (!posix::SameWindowTitle(snapshot_.titles[i], utf8Title)) continue;
-    if (Counts(snapshot_.windows[i])) return snapshot_.windows[i].id;
+  for (const SearchedWindow& searched : snapshot_.windows) {
+    if (!posix::SameWindowTitle(searched.title, utf8Title)) continue;
+    if (CountsAsWindow(searched.window)) return searched.window.id;
   }
   if (connection_.Lost()) DropSnapshot();
   return 0;
@@ -116,22 +116,27 @@ X11Windows::Id X11Windows::Find(std::string_view utf8Title) {
 X11Windows::Id X11Windows::LastActivePopup(Id window) {
   DropSnapshot();
   if (window == 0 || !Available()) return window;
-  const std::vector<TopLevel> candidates = TopLevelWindows(nullptr);
-  std::vector<Sequence> owners;
-  std::vector<Sequence> attributes;
-  for (const TopLevel& candidate : candidates) {
-    owners.push_back(AskProperty(candidate.id, x11::kAtomWmTransientFor, x11::kAtomWindow, 1));
-    attributes.push_back(AskAttributes(candidate.id));
+  // One record a candidate: what is asked of it, then what the answers say.
+  struct Candidate {
+    std::uint32_t id;
+    PropertyCookie owner;
+    AttributesCookie attributes;
+  };
+  std::vector<Candidate> candidates;
+  for (const SearchedWindow& searched : TopLevelWindows(false).windows) {
+    const std::uint32_t id = searched.window.id;
+    candidates.push_back(
+        {id, AskProperty(id, x11::kAtomWmTransientFor, x11::kAtomWindow, 1), AskAttributes(id)});
   }
   Id found = window;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const x11::Property owner = PropertyAnswer(owners[i]);
-    const unsigned mapState = MapStateAnswer(attributes[i]);
-    if (found != window || candidates[i].id == window) continue;
+  for (const Candidate& candidate : candidates) {
+    const x11::Property owner = PropertyAnswer(candidate.owner);
+    const unsigned mapState = MapStateAnswer(candidate.attributes);
+    if (found != window || candidate.id == window) continue;
     const bool transientForWindow = owner.type == x11::kAtomWindow && owner.format == 32 &&
                                     owner.items != 0 && owner.Item32(0) == window;
     // A pop-up that counts at all is mapped: only mapped ones are wanted.
-    if (transientForWindow && mapState != x11::kMapStateUnmapped) found = candidates[i].id;
+    if (transientForWindow && mapState != x11::kMapStateUnmapped) found = candidate.id;
   }
   return found;
 }
@@ -163,13 +168,14 @@ bool X11Windows::WindowManagerRuns() {
 
 // Waits until the server has handled every request sent so far.
 void X11Windows::Sync() {
-  connection_.Await(connection_.Ask([](std::string& out) { x11::GetInputFocus(out); }));
+  connection_.Await(
+      connection_.Ask<x11::GetInputFocusReply>([](std::string& out) { x11::GetInputFocus(out); }));
 }
 
 bool X11Windows::BringToTop(Id window) {
   DropSnapshot();
   if (window == 0 || !Available()) return false;
-  const std::vector<Sequence> atomsAsked = AskActivationAtoms();  // sent with the first request
+  const std::vector<AtomCookie> atomsAsked = AskActivationAtoms();  // sent with the first request
   const auto id = static_cast<std::uint32_t>(window);
   const auto frame = static_cast<std::uint32_t>(TopLevelAncestor(window));
   ReadAtoms(kActivationAtoms, atomsAsked);
@@ -181,14 +187,15 @@ bool X11Windows::BringToTop(Id window) {
   connection_.Tell([&](std::string& out) { x11::CreatePropertyWindow(out, clock, root); });
   connection_.Tell([&](std::string& out) { x11::TouchProperty(out, clock, x11::kAtomWmName); });
   connection_.Tell([&](std::string& out) { x11::DestroyWindow(out, clock); });
-  const Sequence frameAsked = AskAttributes(frame);
+  const AttributesCookie frameAsked = AskAttributes(frame);
   const bool managed = WindowManagerRuns();
   // A frame that its window manager keeps override-redirect (i3's, icewm's,
   // fluxbox's) is raised by the window manager as it activates the window:
   // raised here, the server would restack it behind the window manager's
   // back, and the window manager, keeping its own order, would put the
   // windows over it back over its pop-up instead.
-  const std::optional<std::string_view> frameAttributes = connection_.Await(frameAsked);
+  const std::optional<x11::GetWindowAttributesReply> frameAttributes =
+      connection_.Await(frameAsked);
   const bool frameUnstacked = frameAttributes && x11::OverrideRedirect(*frameAttributes);
   if (!managed || !frameUnstacked) {
     connection_.Tell([&](std::string& out) { x11::RaiseWindow(out, frame); });

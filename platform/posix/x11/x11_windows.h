@@ -78,7 +78,12 @@ class X11Windows {
   bool Bell();
 
  private:
-  using Sequence = X11Connection::Sequence;
+  template <typename Reply>
+  using Cookie = X11Connection::Cookie<Reply>;
+  using AtomCookie = Cookie<x11::InternAtomReply>;
+  using TreeCookie = Cookie<x11::QueryTreeReply>;
+  using PropertyCookie = Cookie<x11::GetPropertyReply>;
+  using AttributesCookie = Cookie<x11::GetWindowAttributesReply>;
   // The most windows a climb from a window towards the root passes: a
   // server whose parents never reach the root (a loop) is not followed past
   // any depth a desktop has.
@@ -113,10 +118,30 @@ class X11Windows {
   };
 
   using TopLevel = X11TopLevel;
+  // A top-level window of a search: the requests of its title, each
+  // pending until its answer is taken, and the title the answers give.
+  struct SearchedWindow {
+    TopLevel window;
+    PropertyCookie netName;  // _NET_WM_NAME
+    PropertyCookie wmName;   // WM_NAME, asked where _NET_WM_NAME may be no title
+    std::string title;
+  };
+  // A window whose _NET_WM_NAME a walk down from the root asked on its way,
+  // before it was known whether the window is a top-level one.
+  struct NameAsked {
+    std::uint32_t window = 0;
+    PropertyCookie netName;
+  };
+  // What a walk found: the top-level windows, top first (in each the
+  // _NET_WM_NAME asked on the way, pending), and the _NET_WM_NAMEs asked on
+  // the way of windows that turned out to be no top-level ones.
+  struct Search {
+    std::vector<SearchedWindow> windows;
+    std::vector<PropertyCookie> strayNames;
+  };
   struct Snapshot {
     bool taken = false;
-    std::vector<TopLevel> windows;  // top first
-    std::vector<std::string> titles;
+    std::vector<SearchedWindow> windows;  // top first, their titles read
   };
 
   // The checks that find no display are here, inline, so that a run without
@@ -133,46 +158,56 @@ class X11Windows {
   bool StillConnected();
   // Queues the InternAtom requests of `names` not yet asked; ReadAtoms
   // takes their answers.
-  std::vector<Sequence> AskAtoms(const AtomName* names, std::size_t count);
-  void ReadAtoms(const AtomName* names, const std::vector<Sequence>& asked);
+  std::vector<AtomCookie> AskAtoms(const AtomName* names, std::size_t count);
+  void ReadAtoms(const AtomName* names, const std::vector<AtomCookie>& asked);
   // The requests of the atoms only activation needs, the first time.
-  std::vector<Sequence> AskActivationAtoms();
-  Sequence AskTree(std::uint32_t window);
-  Sequence AskProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type,
-                       std::uint32_t longLength);
-  Sequence AskAttributes(std::uint32_t window);
+  std::vector<AtomCookie> AskActivationAtoms();
+  TreeCookie AskTree(std::uint32_t window);
+  PropertyCookie AskProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type,
+                             std::uint32_t longLength);
+  AttributesCookie AskAttributes(std::uint32_t window);
   // The answers; a request without one reads as no tree, an absent
   // property, an unmapped window.
-  bool TreeAnswer(Sequence asked, x11::Tree* tree);
-  x11::Property PropertyAnswer(Sequence asked);
-  unsigned MapStateAnswer(Sequence asked);
+  bool TreeAnswer(TreeCookie asked, x11::Tree* tree);
+  x11::Property PropertyAnswer(PropertyCookie asked);
+  unsigned MapStateAnswer(AttributesCookie asked);
 
-  // A title asked for before the window was known to be a top-level one.
-  struct TitleAsked {
-    std::uint32_t window = 0;
-    Sequence sequence = 0;
-  };
-  // The top-level windows, top first; with `titles`, the _NET_WM_NAME of
-  // the windows likely to be top-level ones is asked on the way, and
-  // listed there.
-  std::vector<TopLevel> TopLevelWindows(std::vector<TitleAsked>* titles);
+  // The top-level windows; with `askNames`, the _NET_WM_NAME of the
+  // windows likely to be top-level ones is asked on the way.
+  Search TopLevelWindows(bool askNames);
   // Its steps: the root's children (false when there are none) and whether
   // a window manager lists its clients; under one that does, the listed
   // client each child of the root's frames, or 0; under none that does, the
   // tree below the root's children, walked down to the windows with
-  // WM_STATE.
+  // WM_STATE. Each gives the names it asked on the way.
   bool RootChildren(x11::Tree* rootTree, bool* clientListed);
-  std::vector<std::uint32_t> FramedClients(const std::vector<std::uint32_t>& rootChildren,
-                                           std::vector<TitleAsked>* titles);
-  std::vector<X11TreeNode> WalkFrames(const std::vector<std::uint32_t>& rootChildren,
-                                      std::vector<TitleAsked>* titles,
-                                      std::vector<bool>* stateAsked);
-  Sequence AskNetName(std::uint32_t window);
-  std::vector<std::string> Titles(const std::vector<TopLevel>& windows,
-                                  std::vector<TitleAsked> asked);
+  struct Framing {
+    std::vector<std::uint32_t> framed;  // a root child's place: the client it frames, or 0
+    std::vector<NameAsked> names;
+  };
+  Framing FramedClients(const std::vector<std::uint32_t>& rootChildren, bool askNames);
+  struct Walk {
+    std::vector<X11TreeNode> nodes;
+    std::vector<NameAsked> names;
+  };
+  Walk WalkFrames(const std::vector<std::uint32_t>& rootChildren, bool askNames);
+  // The search of the top-level windows among `nodes`, each taking the
+  // name asked on the way of its own window.
+  static Search WithNamesAsked(const std::vector<X11TreeNode>& nodes, std::size_t rootCount,
+                               std::vector<NameAsked> names);
+  PropertyCookie AskNetName(std::uint32_t window);
+  PropertyCookie AskWmName(std::uint32_t window);
+  // Asks what is not asked yet of the windows' titles, and reads them all;
+  // the stray names are taken unread, so that the connection holds none.
+  void ReadTitles(std::vector<SearchedWindow>& windows,
+                  const std::vector<PropertyCookie>& strayNames);
+  // Takes the window's pending _NET_WM_NAME; when it is the title (a
+  // UTF8_STRING), true, the title set from it when read whole.
+  bool TakeNetName(SearchedWindow& window);
   // The title that a WM_NAME reads as, in its encoding.
   std::string TitleOfWmName(x11::Property name);
-  bool Counts(const TopLevel& window);
+  // Whether the window counts as one, as its check asks.
+  bool CountsAsWindow(const TopLevel& window);
   Id TopLevelAncestor(Id window);
   bool WindowManagerRuns();
   void Sync();
