@@ -21,6 +21,7 @@ constexpr SystemCalls kSystemsOwn{
     .poll = ::poll,
     .send = ::send,
     .recv = ::recv,
+    .recvmsg = ::recvmsg,
 };
 
 SystemCalls calls = kSystemsOwn;
