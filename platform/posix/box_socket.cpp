@@ -144,9 +144,9 @@ std::optional<std::string> BoxSocketClient::Ask(const std::string& path,
   sockaddr_un address{};
   if (!AddressOf(path, &address) || (budget_ != nullptr && budget_->Spent())) return std::nullopt;
   io::StreamSocket peer(budget_);
+  const long long deadline = io::MonotonicMilliseconds() + answerMilliseconds_;
   // A Unix socket connects at once, or not at all (nothing there, a socket
   // nobody listens on, a listener with a full queue).
-  const long long deadline = io::MonotonicMilliseconds() + answerMilliseconds_;
   if (peer.Connect(AF_UNIX, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address,
                    deadline) != io::Connected::made ||
       !PeerIsOwnUser(peer.Descriptor())) {

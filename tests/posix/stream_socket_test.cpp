@@ -4,8 +4,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <string>
 #include <thread>
 
@@ -33,29 +35,57 @@ struct Pair {
   int theirs;
 };
 
+// A TCP listener on the loopback address that never takes a connection.
+struct Listener {
+  explicit Listener(int queue) {
+    descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(descriptor, Address(), size), 0);
+    EXPECT_EQ(listen(descriptor, queue), 0);
+    EXPECT_EQ(getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  }
+  ~Listener() { close(descriptor); }
+  const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&address); }
+
+  int descriptor;
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+};
+
+// A listener on an abstract Unix name: a connect to it is made at once.
+struct UnixListener {
+  UnixListener() {
+    descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    address.sun_family = AF_UNIX;
+    const std::string name = "nvkeyctl-stream-socket-test-" + std::to_string(getpid());
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+    size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    EXPECT_EQ(bind(descriptor, Address(), size), 0);
+    EXPECT_EQ(listen(descriptor, 8), 0);
+  }
+  ~UnixListener() { close(descriptor); }
+  const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&address); }
+
+  int descriptor;
+  sockaddr_un address{};
+  socklen_t size = 0;
+};
+
 TEST(StreamSocket, AConnectThatNeverCompletesEndsAtTheDeadline) {
   // A listener whose queue is full drops what else asks to connect: the
   // connect goes on without an answer.
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), size), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const Listener listener(0);
   const int queued = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(connect(queued, reinterpret_cast<const sockaddr*>(&address), size), 0);
+  ASSERT_EQ(connect(queued, listener.Address(), listener.size), 0);
 
   io::StreamSocket socket;
   const long long deadline = io::MonotonicMilliseconds() + kShortWait;
-  EXPECT_EQ(socket.Connect(AF_INET, 0, reinterpret_cast<const sockaddr*>(&address), size, deadline),
+  EXPECT_EQ(socket.Connect(AF_INET, 0, listener.Address(), listener.size, deadline),
             io::Connected::slow);
   EXPECT_GE(io::MonotonicMilliseconds(), deadline);
   EXPECT_FALSE(socket.Open());
   close(queued);
-  close(listener);
 }
 
 TEST(StreamSocket, APeerThatNeverReadsEndsTheWriteAtTheDeadline) {
@@ -139,6 +169,11 @@ TEST(StreamSocket, ASpentBudgetCutsTheWait) {
     EXPECT_EQ(socket.Wait(POLLIN, deadline), 0);
     EXPECT_LT(io::MonotonicMilliseconds(), deadline);
     EXPECT_TRUE(budget.Spent());
+    // Nor is a connect begun then, though a listener would take it.
+    const UnixListener listener;
+    EXPECT_EQ(socket.Connect(AF_UNIX, 0, listener.Address(), listener.size, deadline),
+              io::Connected::slow);
+    EXPECT_FALSE(socket.Open());
   }
 }
 

@@ -16,6 +16,8 @@ void StreamSocket::Adopt(int descriptor) {
 
 Connected StreamSocket::Connect(int family, int protocol, const sockaddr* address, socklen_t size,
                                 long long deadline) {
+  Close();
+  if (Left(deadline, MonotonicMilliseconds()) <= 0) return Connected::slow;  // no time to begin
   const posix_files::SystemCalls& calls = posix_files::Calls();
   descriptor_.Reset(calls.socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, protocol));
   if (!Open()) return Connected::failed;
@@ -42,13 +44,17 @@ Connected StreamSocket::Connect(int family, int protocol, const sockaddr* addres
   return outcome;
 }
 
+long long StreamSocket::Left(long long deadline, long long now) const {
+  return (budget_ != nullptr ? budget_->Cut(deadline, now) : deadline) - now;
+}
+
 int StreamSocket::Wait(short events, long long deadline) {
   pollfd watched{Descriptor(), events, 0};
   while (true) {
     const long long now = MonotonicMilliseconds();
-    const long long end = budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
-    if (end <= now) return 0;
-    const int ready = posix_files::Calls().poll(&watched, 1, static_cast<int>(end - now));
+    const long long left = Left(deadline, now);
+    if (left <= 0) return 0;
+    const int ready = posix_files::Calls().poll(&watched, 1, static_cast<int>(left));
     if (budget_ != nullptr) budget_->SpendSince(now);
     if (ready > 0) return (watched.revents & (POLLHUP | POLLERR)) != 0 ? events : watched.revents;
     if (ready < 0 && errno != EINTR) return -1;

@@ -56,8 +56,9 @@ class StreamSocket {
   int Release() { return descriptor_.Release(); }
   void Close() { descriptor_.Close(); }
 
-  // Connects a new socket of `family` and `protocol` to `address`; made:
-  // the socket holds it.
+  // Connects a new socket of `family` and `protocol` to `address`, in
+  // place of any held; made: the socket holds it. None is begun when the
+  // time is up already.
   Connected Connect(int family, int protocol, const sockaddr* address, socklen_t size,
                     long long deadline);
 
@@ -75,6 +76,9 @@ class StreamSocket {
   ssize_t Receive(void* bytes, std::size_t size);
 
  private:
+  // The time left from `now` until `deadline`, cut to the budget.
+  long long Left(long long deadline, long long now) const;
+
   WaitBudget* budget_;
   posix_files::Descriptor descriptor_;
 };
