@@ -26,7 +26,7 @@ Connected StreamSocket::Connect(int family, int protocol, const sockaddr* addres
     result = calls.connect(Descriptor(), address, size);
   } while (result != 0 && errno == EINTR);
   if (result == 0) return Connected::made;
-  // A listener whose queue is full (a stopped server) takes no connection.
+  // A Unix listener whose queue is full answers EAGAIN at once.
   Connected outcome = errno == EAGAIN ? Connected::slow : Connected::failed;
   if (errno == EINPROGRESS) {  // a TCP connect going on
     const int ready = Wait(POLLOUT, deadline);

@@ -19,7 +19,7 @@ namespace io {
 
 enum class Connected {
   made,
-  slow,    // the peer held the connection past the deadline, or its queue is full
+  slow,    // the time ran out first, or the listener's queue is full (a stopped server)
   failed,  // nothing listens there
 };
 
