@@ -11,7 +11,7 @@
 # a file moved or renamed fails here rather than silently leaving its code in
 # place), and the C++ runtime linked in, but for the allocation functions and
 # the exception memory pool that every run sets up.
-set(NVKEYCTL_RARE_LIBRARIES nvkeyctl_desktop nvkeyctl_x11 nvkeyctl_wayland
+set(NVKEYCTL_RARE_LIBRARIES nvkeyctl_desktop nvkeyctl_posix_io nvkeyctl_x11 nvkeyctl_wayland
                             nvkeyctl_cp932_unicode)
 set(NVKEYCTL_RARE_FILES
     nvkeyctl_ini:writer.cpp nvkeyctl_ini:read_back.cpp nvkeyctl_ini:file.cpp

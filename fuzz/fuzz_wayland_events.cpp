@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/posix/wait_budget.h"
+#include "platform/posix/io/wait_budget.h"
 #include "platform/posix/wayland/wayland_toplevels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   shutdown(pair[0], SHUT_WR);
   {
-    posix::WaitBudget budget(posix::WaitBudget::kWindowSearchMilliseconds);
+    io::WaitBudget budget(io::WaitBudget::kWindowSearchMilliseconds);
     wayland::WaylandToplevels toplevels(wayland::WaylandConnection::kAnswerMilliseconds, &budget);
     toplevels.Start(pair[1]);
     const wayland::WaylandToplevels::Id found = toplevels.Find("NVKeyCtl");

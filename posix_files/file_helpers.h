@@ -9,10 +9,10 @@
 
 namespace posix_files {
 
-// Closes a descriptor when it goes.
+// Closes a descriptor when it goes, unless it was given away.
 class Descriptor {
  public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
   ~Descriptor() { Close(); }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -20,6 +20,17 @@ class Descriptor {
   // Closes it now; false when the close reported an error (for a written
   // file: its bytes may not have reached the disk).
   bool Close();
+  // Closes the one held and holds `descriptor` from now on.
+  void Reset(int descriptor) {
+    Close();
+    descriptor_ = descriptor;
+  }
+  // Gives the descriptor away: the caller's to close.
+  int Release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+  }
 
  private:
   int descriptor_;

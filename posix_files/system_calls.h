@@ -33,6 +33,7 @@ struct SystemCalls {
   int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
   ssize_t (*send)(int descriptor, const void* bytes, size_t size, int flags);
   ssize_t (*recv)(int descriptor, void* bytes, size_t size, int flags);
+  ssize_t (*recvmsg)(int descriptor, struct msghdr* message, int flags);
 };
 
 // The table every such call goes through: the system's own functions,

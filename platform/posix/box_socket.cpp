@@ -1,5 +1,6 @@
 #include "platform/posix/box_socket.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/bounded_poll.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/io/monotonic_clock.h"
+#include "platform/posix/io/stream_socket.h"
 
 namespace posix {
 namespace {
@@ -43,36 +44,20 @@ bool PeerIsOwnUser(int socket) {
 #endif
 }
 
-bool WriteAll(int socket, const std::string& data, long long deadline, WaitBudget* budget) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t sent =
-        send(socket, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent > 0) {
-      done += static_cast<std::size_t>(sent);
-    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      if (PollUntil(socket, POLLOUT, deadline, budget) <= 0) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 // What comes on `socket` until its peer shuts it; nullopt when more than
 // `limit` bytes come, or the deadline passes first.
-std::optional<std::string> ReadToEnd(int socket, std::size_t limit, long long deadline,
-                                     WaitBudget* budget) {
+std::optional<std::string> ReadToEnd(io::StreamSocket& socket, std::size_t limit,
+                                     long long deadline) {
   std::string data;
   char chunk[4096];
   while (true) {
-    const ssize_t got = recv(socket, chunk, sizeof chunk, MSG_DONTWAIT);
+    const ssize_t got = socket.Receive(chunk, sizeof chunk);
     if (got == 0) return data;
     if (got > 0) {
       data.append(chunk, static_cast<std::size_t>(got));
       if (data.size() > limit) return std::nullopt;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-      if (PollUntil(socket, POLLIN, deadline, budget) <= 0) return std::nullopt;
+      if (socket.Wait(POLLIN, deadline) <= 0) return std::nullopt;
     } else {
       return std::nullopt;
     }
@@ -142,39 +127,36 @@ void BoxSocketServer::Close() {
 
 void BoxSocketServer::ServeOne(BoxRequests& requests) {
   if (listener_ < 0) return;
-  const int peer = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (peer < 0) return;
-  if (PeerIsOwnUser(peer)) {
-    const long long deadline = MonotonicMilliseconds() + answerMilliseconds_;
-    const std::optional<std::string> request =
-        ReadToEnd(peer, kLongestBoxRequest, deadline, nullptr);
-    if (request) {
-      if (const std::optional<std::string> answer = Answer(*request, requests)) {
-        WriteAll(peer, *answer, deadline, nullptr);
-      }
+  io::StreamSocket peer(accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK),
+                        nullptr);
+  if (!peer.Open() || !PeerIsOwnUser(peer.Descriptor())) return;
+  const long long deadline = io::MonotonicMilliseconds() + answerMilliseconds_;
+  const std::optional<std::string> request = ReadToEnd(peer, kLongestBoxRequest, deadline);
+  if (request) {
+    if (const std::optional<std::string> answer = Answer(*request, requests)) {
+      peer.WriteAll(*answer, deadline);
     }
   }
-  close(peer);
 }
 
 std::optional<std::string> BoxSocketClient::Ask(const std::string& path,
                                                 const std::string& request) {
   sockaddr_un address{};
   if (!AddressOf(path, &address) || (budget_ != nullptr && budget_->Spent())) return std::nullopt;
-  const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (peer < 0) return std::nullopt;
-  std::optional<std::string> answer;
+  io::StreamSocket peer(budget_);
+  const long long deadline = io::MonotonicMilliseconds() + answerMilliseconds_;
   // A Unix socket connects at once, or not at all (nothing there, a socket
   // nobody listens on, a listener with a full queue).
-  if (connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      PeerIsOwnUser(peer)) {
-    const long long deadline = MonotonicMilliseconds() + answerMilliseconds_;
-    if (WriteAll(peer, request, deadline, budget_) && shutdown(peer, SHUT_WR) == 0) {
-      answer = ReadToEnd(peer, kLongestAnswer, deadline, budget_);
-    }
+  if (peer.Connect(AF_UNIX, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address,
+                   deadline) != io::Connected::made ||
+      !PeerIsOwnUser(peer.Descriptor())) {
+    return std::nullopt;
   }
-  close(peer);
-  return answer;
+  if (peer.WriteAll(request, deadline) != io::Written::all ||
+      shutdown(peer.Descriptor(), SHUT_WR) != 0) {
+    return std::nullopt;
+  }
+  return ReadToEnd(peer, kLongestAnswer, deadline);
 }
 
 std::vector<std::string> BoxSocketClient::Titles(const std::string& path) {

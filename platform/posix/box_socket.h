@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/wait_budget.h"
+#include "platform/posix/io/wait_budget.h"
 
 namespace posix {
 
@@ -83,7 +83,7 @@ class BoxSocketClient {
   // No answer is waited for longer than `answerMilliseconds`, and all the
   // waits together take from `budget` when one is given.
   explicit BoxSocketClient(int answerMilliseconds = kBoxSocketAnswerMilliseconds,
-                           WaitBudget* budget = nullptr)
+                           io::WaitBudget* budget = nullptr)
       : answerMilliseconds_(answerMilliseconds), budget_(budget) {}
 
   // The titles of the boxes that the copy serving at `path` shows; empty
@@ -99,7 +99,7 @@ class BoxSocketClient {
   std::optional<std::string> Ask(const std::string& path, const std::string& request);
 
   int answerMilliseconds_;
-  WaitBudget* budget_;
+  io::WaitBudget* budget_;
 };
 
 }  // namespace posix

@@ -21,7 +21,7 @@
 #include "platform/posix/desktop/box_process.h"
 #include "platform/posix/desktop/kwin_windows.h"
 #include "platform/posix/instance_lock.h"
-#include "platform/posix/wait_budget.h"
+#include "platform/posix/io/wait_budget.h"
 #include "platform/posix/wayland/wayland_toplevels.h"
 #include "platform/posix/x11/x11_windows.h"
 #include "platform/system_platform.h"
@@ -75,7 +75,7 @@ class PosixPlatform : public SystemPlatform {
   bool previousInstance_ = false;
   // What the window search may wait, in all, on the displays and the
   // compositor it asks.
-  posix::WaitBudget searchBudget_{posix::WaitBudget::kWindowSearchMilliseconds};
+  io::WaitBudget searchBudget_{io::WaitBudget::kWindowSearchMilliseconds};
   x11::X11Windows windows_{x11::X11Connection::kAnswerMilliseconds, &searchBudget_};
   wayland::WaylandToplevels toplevels_{wayland::WaylandConnection::kAnswerMilliseconds,
                                        &searchBudget_};

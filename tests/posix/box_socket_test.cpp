@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/io/monotonic_clock.h"
 #include "tests/posix/temp_root.h"
 
 namespace {
@@ -217,7 +217,7 @@ TEST_F(BoxSocketTest, ACopyThatNeverAnswersIsWaitedForNoLongerThanTheBudget) {
         if (poll(&waiting, 1, 20) > 0) accept(listener, nullptr, nullptr);  // kept open
       }
     });
-    posix::WaitBudget budget(200);
+    io::WaitBudget budget(200);
     posix::BoxSocketClient client(kGenerousMilliseconds, &budget);
     EXPECT_TRUE(client.Titles(SocketPath()).empty()) << accepts;
     EXPECT_TRUE(budget.Spent()) << accepts;
@@ -254,8 +254,8 @@ TEST_F(BoxSocketTest, ASocketLeftByAKilledCopyFindsNothingAndIsTakenOver) {
   }
   ASSERT_GT(killed, 0);
   struct stat status {};
-  const long long deadline = posix::MonotonicMilliseconds() + kGenerousMilliseconds;
-  while (lstat(SocketPath().c_str(), &status) != 0 && posix::MonotonicMilliseconds() < deadline) {
+  const long long deadline = io::MonotonicMilliseconds() + kGenerousMilliseconds;
+  while (lstat(SocketPath().c_str(), &status) != 0 && io::MonotonicMilliseconds() < deadline) {
     std::this_thread::yield();
   }
   kill(killed, SIGKILL);
@@ -263,7 +263,7 @@ TEST_F(BoxSocketTest, ASocketLeftByAKilledCopyFindsNothingAndIsTakenOver) {
   ASSERT_EQ(lstat(SocketPath().c_str(), &status), 0);
   ASSERT_TRUE(S_ISSOCK(status.st_mode));
 
-  posix::WaitBudget budget(kGenerousMilliseconds);
+  io::WaitBudget budget(kGenerousMilliseconds);
   posix::BoxSocketClient client(kGenerousMilliseconds, &budget);
   EXPECT_TRUE(client.Titles(SocketPath()).empty());
   EXPECT_FALSE(budget.Spent());
@@ -344,8 +344,8 @@ TEST_F(OtherUserTest, ABoxOfAnotherUserIsNotBelieved) {
   }
   ASSERT_GT(other, 0);
   struct stat status {};
-  const long long deadline = posix::MonotonicMilliseconds() + kGenerousMilliseconds;
-  while (lstat(ready.c_str(), &status) != 0 && posix::MonotonicMilliseconds() < deadline) {
+  const long long deadline = io::MonotonicMilliseconds() + kGenerousMilliseconds;
+  while (lstat(ready.c_str(), &status) != 0 && io::MonotonicMilliseconds() < deadline) {
     std::this_thread::yield();
   }
   posix::BoxSocketClient client(kGenerousMilliseconds);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/wait_budget.h"
+#include "platform/posix/io/wait_budget.h"
 #include "tests/posix/wayland_fake_compositor.h"
 
 namespace {
@@ -270,7 +270,7 @@ TEST(WaylandToplevels, TheSearchsBudgetBoundsEveryWait) {
   // compositor is not asked again.
   FakeCompositor compositor;
   compositor.silent = true;
-  posix::WaitBudget budget(kShortAnswer);
+  io::WaitBudget budget(kShortAnswer);
   wayland::WaylandToplevels toplevels(kEndlessAnswer, &budget);
   EXPECT_FALSE(toplevels.Start(compositor.Client()));
   EXPECT_TRUE(budget.Spent());

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/io/monotonic_clock.h"
 #include "platform/posix/x11/x11_requests.h"
 #include "tests/posix/x11_fake_server.h"
 
@@ -53,7 +53,7 @@ class X11ConnectionTest : public ::testing::Test {
   }
 
   X11Connection::Outcome Start(X11Connection& connection, int screen = 0) {
-    return connection.Start(client_, nullptr, screen, posix::MonotonicMilliseconds() + kShortWait);
+    return connection.Start(client_, nullptr, screen, io::MonotonicMilliseconds() + kShortWait);
   }
 
   X11Connection::Cookie<x11::QueryTreeReply> AskTree(X11Connection& connection) {
@@ -83,7 +83,7 @@ TEST_F(X11ConnectionTest, AScreenPastTheLastOrARefusalIsNoDisplay) {
   const std::string refusal = x11_fake::RefusedSetup("No protocol specified");
   ASSERT_EQ(write(ends[1], refusal.data(), refusal.size()), static_cast<ssize_t>(refusal.size()));
   X11Connection refused(kShortWait);
-  EXPECT_EQ(refused.Start(ends[0], nullptr, 0, posix::MonotonicMilliseconds() + kShortWait),
+  EXPECT_EQ(refused.Start(ends[0], nullptr, 0, io::MonotonicMilliseconds() + kShortWait),
             X11Connection::Outcome::failed);
   close(ends[1]);
 }

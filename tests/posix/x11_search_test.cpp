@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/posix/wait_budget.h"
+#include "platform/posix/io/wait_budget.h"
 #include "platform/posix/x11/x11_windows.h"
 #include "tests/posix/x11_scripted_server.h"
 
@@ -207,7 +207,7 @@ TEST_F(X11SearchTest, ADisplayThatAnswersEachRoundSlowlyIsGivenUpWhenTheBudgetIs
   ASSERT_TRUE(server_.Start());
   // With 0.6 s in all, the search ends without it, and the display is
   // not asked again.
-  posix::WaitBudget budget(600);
+  io::WaitBudget budget(600);
   x11::X11Windows windows(x11::X11Connection::kAnswerMilliseconds, &budget);
   EXPECT_EQ(windows.Find("NVKeyCtl"), 0u);
   EXPECT_TRUE(budget.Spent());

@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/io/monotonic_clock.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(ConnectX11Socket, ANameServerThatDoesNotAnswerIsLeftAtTheDeadline) {
   name.host = "display.example";
   name.number = 0;
   const x11::X11Socket socket =
-      x11::ConnectX11Socket(name, posix::MonotonicMilliseconds() + 100, SilentNameServer);
+      x11::ConnectX11Socket(name, io::MonotonicMilliseconds() + 100, SilentNameServer);
   EXPECT_EQ(socket.outcome, x11::X11Socket::Outcome::slow);
   EXPECT_EQ(socket.descriptor, -1);
   // The lookup left behind ends by itself once the name server answers.

@@ -126,6 +126,10 @@ ssize_t Recv(int descriptor, void* bytes, size_t size, int flags) {
   return Fails("recv", kRecvError) ? -1 : Own().recv(descriptor, bytes, size, flags);
 }
 
+ssize_t Recvmsg(int descriptor, struct msghdr* message, int flags) {
+  return Fails("recvmsg", kRecvError) ? -1 : Own().recvmsg(descriptor, message, flags);
+}
+
 constexpr posix_files::SystemCalls kFailing{
     .open = Open,
     .write = Write,
@@ -141,6 +145,7 @@ constexpr posix_files::SystemCalls kFailing{
     .poll = Poll,
     .send = Send,
     .recv = Recv,
+    .recvmsg = Recvmsg,
 };
 
 }  // namespace

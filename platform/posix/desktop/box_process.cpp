@@ -16,7 +16,7 @@
 
 #include "platform/posix/desktop/gtk_message_box.h"
 #include "platform/posix/desktop/session_services.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/io/monotonic_clock.h"
 #include "platform/posix/process/child_process.h"
 
 extern char** environ;
@@ -86,10 +86,10 @@ std::uint32_t GetNumber(const unsigned char* in) {
 
 // One byte, waited for `milliseconds` at most; false when none came.
 bool ReceiveByteWithin(int socket, char* byte, int milliseconds) {
-  const long long deadline = posix::MonotonicMilliseconds() + milliseconds;
+  const long long deadline = io::MonotonicMilliseconds() + milliseconds;
   pollfd descriptor{socket, POLLIN, 0};
   while (true) {
-    const long long left = deadline - posix::MonotonicMilliseconds();
+    const long long left = deadline - io::MonotonicMilliseconds();
     if (left <= 0) return false;
     const int ready = poll(&descriptor, 1, static_cast<int>(left));
     if (ready > 0) return ReceiveAll(socket, byte, 1);

@@ -8,7 +8,7 @@
 
 #include "platform/posix/desktop/dbus_library.h"
 #include "platform/posix/desktop/session_services.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/io/monotonic_clock.h"
 
 namespace desktop {
 namespace {
@@ -52,9 +52,9 @@ gboolean Wake(gpointer) { return G_SOURCE_REMOVE; }
 template <typename Done>
 void IterateUntil(void* context, Done done, int milliseconds) {
   const DbusLibrary* gio = Gio();
-  const long long deadline = posix::MonotonicMilliseconds() + milliseconds;
+  const long long deadline = io::MonotonicMilliseconds() + milliseconds;
   while (!done()) {
-    const long long left = deadline - posix::MonotonicMilliseconds();
+    const long long left = deadline - io::MonotonicMilliseconds();
     if (left <= 0) return;
     GSource* timer = gio->g_timeout_source_new(static_cast<guint>(left));
     gio->g_source_set_callback(timer, Wake, nullptr, nullptr);
@@ -162,7 +162,7 @@ bool KWinScripting::Connect() {
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, cancellable, Connected, pending);
   gio->g_free(address);
-  const long long start = posix::MonotonicMilliseconds();
+  const long long start = io::MonotonicMilliseconds();
   const auto connected = [pending] { return pending->done; };
   IterateUntil(context_, connected, AnswerTime());
   if (!pending->done) {
@@ -199,7 +199,7 @@ void* KWinScripting::Call(const char* path, const char* interface, const char* m
     return nullptr;
   }
   GError* error = nullptr;
-  const long long start = posix::MonotonicMilliseconds();
+  const long long start = io::MonotonicMilliseconds();
   GVariant* reply = gio->g_dbus_connection_call_sync(
       AsConnection(connection_), kKWin, path, interface, method, static_cast<GVariant*>(parameters),
       nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout, nullptr, &error);
@@ -228,7 +228,7 @@ void KWinScripting::Reported(const std::string& text) {
 }
 
 bool KWinScripting::WaitForReport() {
-  const long long start = posix::MonotonicMilliseconds();
+  const long long start = io::MonotonicMilliseconds();
   IterateUntil(
       context_, [this] { return report_.has_value(); }, AnswerTime());
   if (budget_ != nullptr) budget_->SpendSince(start);

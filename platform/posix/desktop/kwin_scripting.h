@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/wait_budget.h"
+#include "platform/posix/io/wait_budget.h"
 
 namespace desktop {
 
 class KWinScripting {
  public:
-  KWinScripting(int answerMilliseconds, posix::WaitBudget* budget)
+  KWinScripting(int answerMilliseconds, io::WaitBudget* budget)
       : answerMilliseconds_(answerMilliseconds), budget_(budget) {}
   // The check is here, inline, so that a run that never asked KWin
   // executes none of this code (docs/performance.md).
@@ -54,7 +54,7 @@ class KWinScripting {
   void Lose();
 
   int answerMilliseconds_;
-  posix::WaitBudget* budget_;
+  io::WaitBudget* budget_;
   std::string folder_;
   bool tried_ = false;
   bool lost_ = false;

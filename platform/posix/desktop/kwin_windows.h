@@ -32,7 +32,7 @@ class KWinWindows {
     std::string transientFor;  // the id of its owner; empty for none
   };
 
-  KWinWindows(int answerMilliseconds, posix::WaitBudget* budget)
+  KWinWindows(int answerMilliseconds, io::WaitBudget* budget)
       : scripting_(answerMilliseconds, budget) {}
 
   // Where the scripts are written: a folder only the user enters.

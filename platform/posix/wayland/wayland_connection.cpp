@@ -1,6 +1,5 @@
 #include "platform/posix/wayland/wayland_connection.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -9,8 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/bounded_poll.h"
-#include "platform/posix/monotonic_clock.h"
+#include "posix_files/system_calls.h"
 
 namespace wayland {
 namespace {
@@ -21,53 +19,31 @@ constexpr std::size_t kMostDescriptors = 28;
 
 }  // namespace
 
-long long WaylandConnection::AnswerDeadline() const {
-  const long long now = posix::MonotonicMilliseconds();
-  const long long deadline = now + answerMilliseconds_;
-  return budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
-}
-
 bool WaylandConnection::Open(const std::string& path) {
-  const long long deadline = AnswerDeadline();
+  const long long deadline = io::DeadlineAfter(answerMilliseconds_, budget_);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path, path.data(), path.size());
-  const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (descriptor < 0) return false;
-  descriptor_ = descriptor;
-  int connected = -1;
-  do {
-    connected = connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  } while (connected < 0 && errno == EINTR);
-  if (connected < 0 && errno == EINPROGRESS && Wait(POLLOUT, deadline)) {
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
-      connected = 0;
-    }
-  }
-  if (connected < 0) Lose();
-  return !Lost();
+  return socket_.Connect(AF_UNIX, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address,
+                         deadline) == io::Connected::made;
 }
 
 void WaylandConnection::Start(int descriptor) {
   Lose();
   hungUp_ = false;
-  descriptor_ = descriptor;
-  fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) | O_NONBLOCK);
+  socket_.Adopt(descriptor);
 }
 
 void WaylandConnection::Lose() {
-  if (descriptor_ >= 0) close(descriptor_);
-  descriptor_ = -1;
+  socket_.Close();
   out_.clear();
   in_.clear();
 }
 
 bool WaylandConnection::RoundTrip(EventSink& sink) {
   if (Lost()) return false;
-  const long long deadline = AnswerDeadline();
+  const long long deadline = io::DeadlineAfter(answerMilliseconds_, budget_);
   const std::uint32_t sync = NewId();
   MessageWriter(out_, kDisplayObject, kDisplaySync).Uint(sync).End();
   if (!WriteAll(deadline)) return false;
@@ -81,28 +57,12 @@ bool WaylandConnection::RoundTrip(EventSink& sink) {
 }
 
 bool WaylandConnection::WriteAll(long long deadline) {
-  std::size_t written = 0;
-  while (written < out_.size()) {
-    const ssize_t sent =
-        send(descriptor_, out_.data() + written, out_.size() - written, MSG_NOSIGNAL);
-    if (sent > 0) {
-      written += static_cast<std::size_t>(sent);
-    } else if (sent < 0 && errno == EINTR) {
-      continue;
-    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!Wait(POLLOUT, deadline)) return false;
-    } else {
-      hungUp_ = sent < 0 && (errno == EPIPE || errno == ECONNRESET);
-      Lose();
-      return false;
-    }
+  const io::Written written = socket_.WriteAll(out_, deadline);
+  if (written == io::Written::all) {
+    out_.clear();
+    return true;
   }
-  out_.clear();
-  return true;
-}
-
-bool WaylandConnection::Wait(short events, long long deadline) {
-  if (posix::PollUntil(descriptor_, events, deadline, budget_) > 0) return true;
+  hungUp_ = written == io::Written::hungUp;
   Lose();
   return false;
 }
@@ -117,7 +77,8 @@ bool WaylandConnection::Read(long long deadline) {
     header.msg_iovlen = 1;
     header.msg_control = control;
     header.msg_controllen = sizeof control;
-    const ssize_t got = recvmsg(descriptor_, &header, MSG_CMSG_CLOEXEC);
+    const ssize_t got =
+        posix_files::Calls().recvmsg(socket_.Descriptor(), &header, MSG_CMSG_CLOEXEC);
     if (got > 0) {
       for (cmsghdr* item = CMSG_FIRSTHDR(&header); item != nullptr;
            item = CMSG_NXTHDR(&header, item)) {
@@ -134,8 +95,9 @@ bool WaylandConnection::Read(long long deadline) {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!Wait(POLLIN, deadline)) return false;
-      continue;
+      if (socket_.Wait(POLLIN, deadline) > 0) continue;
+      Lose();
+      return false;
     }
     // The compositor closed the connection, or it failed.
     hungUp_ = got == 0 || errno == ECONNRESET;

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/posix/wait_budget.h"
+#include "platform/posix/io/stream_socket.h"
+#include "platform/posix/io/wait_budget.h"
 #include "platform/posix/wayland/wayland_wire.h"
 
 namespace wayland {
@@ -40,11 +41,8 @@ class WaylandConnection {
 
   // `budget`, when given, bounds every wait of the connection in all.
   explicit WaylandConnection(int answerMilliseconds = kAnswerMilliseconds,
-                             posix::WaitBudget* budget = nullptr)
-      : answerMilliseconds_(answerMilliseconds), budget_(budget) {}
-  ~WaylandConnection() {
-    if (descriptor_ >= 0) Lose();
-  }
+                             io::WaitBudget* budget = nullptr)
+      : answerMilliseconds_(answerMilliseconds), budget_(budget), socket_(budget) {}
   WaylandConnection(const WaylandConnection&) = delete;
   WaylandConnection& operator=(const WaylandConnection&) = delete;
 
@@ -54,7 +52,7 @@ class WaylandConnection {
   // Takes over `descriptor`, a socket connected to a compositor.
   void Start(int descriptor);
 
-  bool Lost() const { return descriptor_ < 0; }
+  bool Lost() const { return !socket_.Open(); }
   // The connection was lost because the compositor closed it (not because
   // it sent nonsense or did not answer in time).
   bool HungUp() const { return hungUp_; }
@@ -71,12 +69,7 @@ class WaylandConnection {
   bool RoundTrip(EventSink& sink);
 
  private:
-  // The deadline of a wait of the answer time from now, cut to the budget.
-  long long AnswerDeadline() const;
   bool WriteAll(long long deadline);
-  // Waits for `events` by `deadline`; false when the time ran out or the
-  // poll failed.
-  bool Wait(short events, long long deadline);
   // Reads what has come, closing any descriptors passed along with it (the
   // messages read here carry none); false when the connection closed.
   bool Read(long long deadline);
@@ -85,8 +78,8 @@ class WaylandConnection {
   bool Dispatch(EventSink& sink, std::uint32_t sync, bool* synced);
 
   int answerMilliseconds_;
-  posix::WaitBudget* budget_;
-  int descriptor_ = -1;
+  io::WaitBudget* budget_;
+  io::StreamSocket socket_;
   bool hungUp_ = false;
   std::uint32_t nextId_ = 2;
   std::string out_;

@@ -35,7 +35,7 @@ class WaylandToplevels : private wayland::EventSink {
   // compositor is lost for the run.
   explicit WaylandToplevels(
       int answerMilliseconds = wayland::WaylandConnection::kAnswerMilliseconds,
-      posix::WaitBudget* budget = nullptr)
+      io::WaitBudget* budget = nullptr)
       : connection_(answerMilliseconds, budget) {}
 
   // True when $WAYLAND_DISPLAY names a compositor that answered with its

@@ -1,22 +1,19 @@
 #include "platform/posix/x11/x11_connection.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
 
-#include "platform/posix/bounded_poll.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/io/monotonic_clock.h"
 #include "platform/posix/x11/x11_bytes.h"
 #include "platform/posix/x11/x11_display_name.h"
 #include "platform/posix/x11/x11_requests.h"
 #include "platform/posix/x11/x11_setup.h"
 #include "platform/posix/x11/x11_socket.h"
+#include "posix_files/file_helpers.h"
 
 namespace x11 {
 namespace {
@@ -39,21 +36,13 @@ constexpr std::uint64_t kMostOutstanding = 0x8000;
 
 }  // namespace
 
-void X11Connection::CloseSocket() { close(descriptor_); }
-
 X11Connection::Sequence X11Connection::Widen(std::uint16_t received, Sequence last) {
   return last - static_cast<std::uint16_t>(static_cast<std::uint16_t>(last) - received);
 }
 
-long long X11Connection::AnswerDeadline() const {
-  const long long now = posix::MonotonicMilliseconds();
-  const long long deadline = now + answerMilliseconds_;
-  return budget_ != nullptr ? budget_->Cut(deadline, now) : deadline;
-}
-
 X11Connection::Outcome X11Connection::Open(const char* name) {
-  const long long start = posix::MonotonicMilliseconds();
-  const long long deadline = AnswerDeadline();
+  const long long start = io::MonotonicMilliseconds();
+  const long long deadline = io::DeadlineAfter(answerMilliseconds_, budget_);
   if (name == nullptr) return Outcome::failed;
   const std::optional<X11DisplayName> parsed = ParseX11DisplayName(name);
   if (!parsed) return Outcome::failed;
@@ -61,16 +50,15 @@ X11Connection::Outcome X11Connection::Open(const char* name) {
   if (budget_ != nullptr) budget_->SpendSince(start);
   if (socket.outcome == X11Socket::Outcome::slow) return Outcome::silent;
   if (socket.outcome == X11Socket::Outcome::failed) return Outcome::failed;
-  descriptor_ = socket.descriptor;  // closed with the connection from here on
+  posix_files::Descriptor connected(socket.descriptor);  // the set-up takes it over
   const std::optional<X11Cookie> cookie = ReadX11Cookie(
       X11AuthorityPath(std::getenv("XAUTHORITY"), std::getenv("HOME")), socket.target);
-  return Start(descriptor_, cookie ? &*cookie : nullptr, parsed->screen, deadline);
+  return Start(connected.Release(), cookie ? &*cookie : nullptr, parsed->screen, deadline);
 }
 
 X11Connection::Outcome X11Connection::Start(int descriptor, const X11Cookie* cookie, int screen,
                                             long long deadline) {
-  descriptor_ = descriptor;
-  fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) | O_NONBLOCK);
+  socket_.Adopt(descriptor);
   out_ = X11SetupRequest(cookie);
   X11Setup setup;
   std::size_t size = 0;
@@ -103,8 +91,7 @@ std::uint32_t X11Connection::NewId() {
 
 void X11Connection::Lose() {
   lost_ = true;
-  if (descriptor_ >= 0) close(descriptor_);
-  descriptor_ = -1;
+  socket_.Close();
   out_.clear();
   entries_.clear();
   replies_.clear();
@@ -138,7 +125,7 @@ std::optional<std::string_view> X11Connection::TakeReply(Sequence sequence) {
   if (entries_[index].state == State::noReply || entries_[index].state == State::taken) {
     return std::nullopt;
   }
-  const long long deadline = AnswerDeadline();
+  const long long deadline = io::DeadlineAfter(answerMilliseconds_, budget_);
   if (!out_.empty() && !WriteAll(deadline)) return std::nullopt;
   while (entries_[index].state == State::awaited) {
     if (!Receive(deadline)) return std::nullopt;
@@ -153,40 +140,18 @@ std::optional<std::string_view> X11Connection::TakeReply(Sequence sequence) {
 
 bool X11Connection::Flush() {
   if (lost_) return false;
-  return out_.empty() || WriteAll(AnswerDeadline());
+  return out_.empty() || WriteAll(io::DeadlineAfter(answerMilliseconds_, budget_));
 }
 
 bool X11Connection::WriteAll(long long deadline) {
-  std::size_t written = 0;
-  while (written < out_.size()) {
-    const ssize_t sent =
-        send(descriptor_, out_.data() + written, out_.size() - written, MSG_NOSIGNAL);
-    if (sent > 0) {
-      written += static_cast<std::size_t>(sent);
-      continue;
-    }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The server's answers are read meanwhile: a server that waits to
-      // write them before it reads more would otherwise never read ours.
-      const int ready = Wait(POLLOUT | POLLIN, deadline);
-      if (ready < 0) return false;
-      if ((ready & POLLIN) != 0 && ReadOnce() < 0) return false;
-      continue;
-    }
-    Lose();
-    return false;
+  const io::Written written = socket_.WriteAll(out_, deadline, this);
+  if (written == io::Written::all) {
+    out_.clear();
+    return true;
   }
-  out_.clear();
-  return true;
-}
-
-int X11Connection::Wait(short events, long long deadline) {
-  const int ready = posix::PollUntil(descriptor_, events, deadline, budget_);
-  if (ready > 0) return ready;
-  if (ready == 0) timedOut_ = true;
+  if (written == io::Written::late) timedOut_ = true;
   Lose();
-  return -1;
+  return false;
 }
 
 int X11Connection::ReadOnce() {
@@ -201,7 +166,7 @@ int X11Connection::ReadOnce() {
     // Read straight into the buffer's end: no chunk on the stack.
     const std::size_t had = in_.size();
     in_.resize(had + kReadChunk);
-    const ssize_t got = recv(descriptor_, in_.data() + had, kReadChunk, 0);
+    const ssize_t got = socket_.Receive(in_.data() + had, kReadChunk);
     in_.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
     if (got > 0) {
       if (setUp_) FileResponses();
@@ -218,7 +183,11 @@ bool X11Connection::Receive(long long deadline) {
   while (true) {
     const int read = ReadOnce();
     if (read != 0) return read > 0;
-    if (Wait(POLLIN, deadline) < 0) return false;
+    const int ready = socket_.Wait(POLLIN, deadline);
+    if (ready > 0) continue;
+    if (ready == 0) timedOut_ = true;
+    Lose();
+    return false;
   }
 }
 

@@ -17,12 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/wait_budget.h"
+#include "platform/posix/io/stream_socket.h"
+#include "platform/posix/io/wait_budget.h"
 #include "platform/posix/x11/x11_authority.h"
 
 namespace x11 {
 
-class X11Connection {
+class X11Connection : private io::WhileWriting {
  public:
   enum class Outcome {
     connected,
@@ -43,11 +44,8 @@ class X11Connection {
 
   // `budget`, when given, bounds every wait of the connection in all.
   explicit X11Connection(int answerMilliseconds = kAnswerMilliseconds,
-                         posix::WaitBudget* budget = nullptr)
-      : answerMilliseconds_(answerMilliseconds), budget_(budget) {}
-  ~X11Connection() {
-    if (descriptor_ >= 0) CloseSocket();
-  }
+                         io::WaitBudget* budget = nullptr)
+      : answerMilliseconds_(answerMilliseconds), budget_(budget), socket_(budget) {}
   X11Connection(const X11Connection&) = delete;
   X11Connection& operator=(const X11Connection&) = delete;
 
@@ -57,7 +55,7 @@ class X11Connection {
   Outcome Open(const char* name);
   // Makes the set-up over `descriptor`, a socket connected to a server,
   // which the connection takes over; `deadline` is on the monotonic clock
-  // (posix::MonotonicMilliseconds).
+  // (io::MonotonicMilliseconds).
   Outcome Start(int descriptor, const X11Cookie* cookie, int screen, long long deadline);
 
   // The root window of the screen that the display name chose.
@@ -108,10 +106,8 @@ class X11Connection {
   // The reply to request `sequence`, as Await gives it.
   std::optional<std::string_view> TakeReply(Sequence sequence);
   bool WriteAll(long long deadline);
-  // Polls for `events` until `deadline`: those that came, or -1 when the
-  // time ran out or the poll failed (the connection is then lost).
-  int Wait(short events, long long deadline);
-  void CloseSocket();
+  // The server's answers read while a write waits for it to take more.
+  bool Readable() override { return ReadOnce() >= 0; }
   // Reads what the server has sent without waiting: 1 when something came,
   // 0 when nothing was there, -1 when the connection is lost.
   int ReadOnce();
@@ -122,12 +118,9 @@ class X11Connection {
   // events dropped.
   void FileResponses();
 
-  // The deadline of a wait of the answer time from now, cut to the budget.
-  long long AnswerDeadline() const;
-
   int answerMilliseconds_;
-  posix::WaitBudget* budget_;
-  int descriptor_ = -1;
+  io::WaitBudget* budget_;
+  io::StreamSocket socket_;
   std::uint32_t root_ = 0;
   std::uint32_t idBase_ = 0;
   std::uint32_t idMask_ = 0;

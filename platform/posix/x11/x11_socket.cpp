@@ -3,7 +3,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,53 +19,14 @@
 #include <thread>
 #include <utility>
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/io/monotonic_clock.h"
+#include "platform/posix/io/stream_socket.h"
 
 namespace x11 {
 namespace {
 
 constexpr int kFirstTcpPort = 6000;
 constexpr char kSocketFolder[] = "/tmp/.X11-unix/X";
-
-// A descriptor closed unless it is given away.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() {
-    if (descriptor_ >= 0) close(descriptor_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-  int Release() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    return descriptor;
-  }
-
- private:
-  int descriptor_;
-};
-
-// connect() bounded by the deadline: a listener whose queue is full (a
-// stopped server) holds a connect as long as it is let.
-X11Socket::Outcome Connect(int descriptor, const sockaddr* address, socklen_t size,
-                           long long deadline) {
-  const long long left = deadline - posix::MonotonicMilliseconds();
-  if (left <= 0) return X11Socket::Outcome::slow;
-  timeval limit{};
-  limit.tv_sec = static_cast<time_t>(left / 1000);
-  limit.tv_usec = static_cast<suseconds_t>((left % 1000) * 1000);
-  setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  int result = 0;
-  do {
-    result = connect(descriptor, address, size);
-  } while (result != 0 && errno == EINTR && posix::MonotonicMilliseconds() < deadline);
-  if (result == 0) return X11Socket::Outcome::made;
-  return errno == EAGAIN || errno == EINPROGRESS || errno == ETIMEDOUT || errno == EINTR
-             ? X11Socket::Outcome::slow
-             : X11Socket::Outcome::failed;
-}
 
 // This host as the authority file names it for local connections.
 X11AuthorityTarget LocalTarget() {
@@ -107,16 +67,15 @@ X11Socket ConnectLocal(int number, long long deadline) {
   const std::string path = kSocketFolder + std::to_string(number);
   // The abstract name first, as the X libraries try it, then the file.
   for (const bool abstract : {true, false}) {
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.get() < 0) return made;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::size_t offset = abstract ? 1 : 0;
     path.copy(address.sun_path + offset, sizeof address.sun_path - offset - 1);
     const auto size =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+    io::StreamSocket socket;
     made.outcome =
-        Connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), size, deadline);
+        socket.Connect(AF_UNIX, 0, reinterpret_cast<const sockaddr*>(&address), size, deadline);
     if (made.outcome == X11Socket::Outcome::failed) continue;
     if (made.outcome == X11Socket::Outcome::made) {
       made.target = LocalTarget();
@@ -170,7 +129,7 @@ Addresses Resolve(const std::string& host, const std::string& port, long long de
     return Addresses(nullptr, freeaddrinfo);  // no thread to be had: no lookup
   }
   std::unique_lock<std::mutex> lock(shared->mutex);
-  const long long left = deadline - posix::MonotonicMilliseconds();
+  const long long left = deadline - io::MonotonicMilliseconds();
   if (left <= 0 || !shared->done.wait_for(lock, std::chrono::milliseconds(left),
                                           [&] { return shared->finished; })) {
     shared->abandoned = true;
@@ -189,10 +148,9 @@ X11Socket ConnectTcp(const std::string& host, int number, long long deadline,
   if (slow) made.outcome = X11Socket::Outcome::slow;
   const addrinfo* found = entries.get();
   for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-    Descriptor socket(
-        ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol));
-    if (socket.get() < 0) continue;
-    made.outcome = Connect(socket.get(), entry->ai_addr, entry->ai_addrlen, deadline);
+    io::StreamSocket socket;
+    made.outcome = socket.Connect(entry->ai_family, entry->ai_protocol, entry->ai_addr,
+                                  entry->ai_addrlen, deadline);
     if (made.outcome == X11Socket::Outcome::failed) continue;
     if (made.outcome == X11Socket::Outcome::made) {
       made.target = TcpTarget(entry->ai_addr);

@@ -3,17 +3,14 @@
 
 #include <netdb.h>
 
+#include "platform/posix/io/stream_socket.h"
 #include "platform/posix/x11/x11_authority.h"
 #include "platform/posix/x11/x11_display_name.h"
 
 namespace x11 {
 
 struct X11Socket {
-  enum class Outcome {
-    made,
-    slow,    // the server held the connection past the deadline
-    failed,  // nothing listens there
-  };
+  using Outcome = io::Connected;
   Outcome outcome = Outcome::failed;
   int descriptor = -1;  // made: the caller's to close
   // Whom the authority file names for this connection.
@@ -25,7 +22,7 @@ using X11NameLookup = int (*)(const char* host, const char* service, const addri
                               addrinfo** found);
 
 // Connects to the display `name`, by `deadline` (on the monotonic clock,
-// posix::MonotonicMilliseconds). The name of a `host:N` display is looked up
+// io::MonotonicMilliseconds). The name of a `host:N` display is looked up
 // on a thread of its own, so that a name server that does not answer holds
 // the run no longer than the deadline; a lookup still going then is left
 // to end by itself.

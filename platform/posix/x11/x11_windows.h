@@ -40,7 +40,7 @@ class X11Windows {
   // answer; `budget`, when given, all of them together: once it is spent,
   // the display is lost for the run.
   explicit X11Windows(int answerMilliseconds = X11Connection::kAnswerMilliseconds,
-                      posix::WaitBudget* budget = nullptr)
+                      io::WaitBudget* budget = nullptr)
       : connection_(answerMilliseconds, budget) {}
   X11Windows(const X11Windows&) = delete;
   X11Windows& operator=(const X11Windows&) = delete;

@@ -4,9 +4,9 @@
 // question slowly, though in time, cannot hold the run.
 #pragma once
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/io/monotonic_clock.h"
 
-namespace posix {
+namespace io {
 
 class WaitBudget {
  public:
@@ -31,4 +31,12 @@ class WaitBudget {
   long long left_;
 };
 
-}  // namespace posix
+// The deadline `milliseconds` from now, cut to what `budget` has left (no
+// budget: the milliseconds alone).
+inline long long DeadlineAfter(long long milliseconds, const WaitBudget* budget) {
+  const long long now = MonotonicMilliseconds();
+  const long long deadline = now + milliseconds;
+  return budget != nullptr ? budget->Cut(deadline, now) : deadline;
+}
+
+}  // namespace io

@@ -4,7 +4,7 @@
 
 #include <time.h>
 
-namespace posix {
+namespace io {
 
 inline long long MonotonicMilliseconds() {
   timespec now{};
@@ -12,4 +12,4 @@ inline long long MonotonicMilliseconds() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-}  // namespace posix
+}  // namespace io
