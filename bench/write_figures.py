@@ -694,7 +694,7 @@ def windows_under_wine(results, out):
     out.append("### The Windows program under Wine\n")
     out.append("`nvkeyctl.exe '/iC:\\windows\\system32\\hostname.exe'` (`NVKEYCTL_BOXES=none`, "
                "no profile; the run's transcript is checked first to hold the start) against "
-               "`tests/win32/bare_shell_start.exe`, which only calls `ShellExecuteW` on the same "
+               "`tests/platform/win32/bare_shell_start.exe`, which only calls `ShellExecuteW` on the same "
                "file, and in the last row against the same with `--find`, which first calls "
                "`FindWindowW` twice, as every run of the program does; all through `wine64`, in "
                "one Wine session kept open on an Xvfb display (as the Windows tests run), paired "

@@ -24,6 +24,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # Test programs run under Wine, in one Wine prefix inside the build folder
-# that the wrapper sets up on first use (see tests/win32/wine-run.sh).
+# that the wrapper sets up on first use (see tests/platform/win32/wine-run.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/../tests/win32/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/platform/win32/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)

@@ -16,8 +16,8 @@ set(NVKEYCTL_RARE_LIBRARIES nvkeyctl_desktop nvkeyctl_posix_io nvkeyctl_x11 nvke
 set(NVKEYCTL_RARE_FILES
     nvkeyctl_ini:writer.cpp nvkeyctl_ini:read_back.cpp nvkeyctl_ini:file.cpp
     nvkeyctl_automation:platform/terminal_text.cpp nvkeyctl_core:app/message_reporter.cpp
-    nvkeyctl_posix:memory_report.cpp nvkeyctl_posix:codeset.cpp nvkeyctl_posix:cp932_text.cpp
-    nvkeyctl_posix:box_search.cpp nvkeyctl_posix:box_socket.cpp)
+    nvkeyctl_posix:memory_report.cpp nvkeyctl_posix:text/codeset.cpp nvkeyctl_posix:cp932_text.cpp
+    nvkeyctl_posix:box_search.cpp nvkeyctl_posix:search/box_socket.cpp)
 # Members of libstdc++.a that stay with the code every run executes: the
 # allocation functions and the handler that every run sets for them, the
 # exception memory pool that every run sets up, and the error categories,

@@ -46,7 +46,7 @@ if(WIN32)
   set(NVKEYCTL_MANIFEST ${PROJECT_BINARY_DIR}/generated/nvkeyctl.manifest)
   configure_file(${PROJECT_SOURCE_DIR}/res/nvkeyctl.manifest.in ${NVKEYCTL_MANIFEST} @ONLY)
   # The Wine prefix of a 32-bit build's tests is made for 32-bit programs
-  # alone (tests/win32/wine-run.sh reads this file).
+  # alone (tests/platform/win32/wine-run.sh reads this file).
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     file(WRITE ${PROJECT_BINARY_DIR}/wineprefix.arch "win32\n")
   else()

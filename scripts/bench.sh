@@ -176,25 +176,25 @@ echo "bench: wayland case" >&2
 bench/wayland_bench.sh "$results" "$bench" "$program" "${BENCH_DESKTOP_RUNS:-200}"
 
 # The Windows program under Wine, against a bare program that only calls
-# ShellExecuteW (tests/win32/bare_shell_start.cpp), when the Windows build
+# ShellExecuteW (tests/platform/win32/bare_shell_start.cpp), when the Windows build
 # (with its tests) is there: both start the same program of Wine's, in the
 # tests' Wine prefix and one Wine session on the tests' virtual display.
 windows_build=${BENCH_WINDOWS_BUILD_DIR:-build-windows}
 # On a fresh clone the Windows tree is built here, where MinGW-w64 and Wine
 # are installed (the test suite's Windows build is the same tree).
-if [ ! -f "$windows_build/tests/win32/bare_shell_start.exe" ] &&
+if [ ! -f "$windows_build/tests/platform/win32/bare_shell_start.exe" ] &&
   command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
   echo "bench: building the Windows program and its bench floor" >&2
   cmake --preset windows -B "$windows_build" >/dev/null
   cmake --build "$windows_build" -j"$jobs" --target nvkeyctl bare_shell_start session_keeper >/dev/null
 fi
-if [ -x "$windows_build/nvkeyctl.exe" ] && [ -f "$windows_build/tests/win32/bare_shell_start.exe" ] &&
+if [ -x "$windows_build/nvkeyctl.exe" ] && [ -f "$windows_build/tests/platform/win32/bare_shell_start.exe" ] &&
   [ -x /usr/lib/wine/wine64 ] && command -v Xvfb >/dev/null; then
   echo "bench: the Windows program under Wine" >&2
   prefix=$(cd "$windows_build" && pwd)/wineprefix
   wine_runs=${BENCH_WINE_RUNS:-100}
-  tests/win32/wine-run.sh "$prefix" "$windows_build/tests/win32/bare_shell_start.exe" x >/dev/null 2>&1 || true
-  tests/win32/display.sh start "$prefix" "$windows_build/tests/win32/session_keeper.exe"
+  tests/platform/win32/wine-run.sh "$prefix" "$windows_build/tests/platform/win32/bare_shell_start.exe" x >/dev/null 2>&1 || true
+  tests/platform/win32/display.sh start "$prefix" "$windows_build/tests/platform/win32/session_keeper.exe"
   started='C:\windows\system32\hostname.exe'
   # The path has no blank, so it goes unquoted: Wine would escape quotes
   # inside an argument, and the program would look for a file named with them.
@@ -207,20 +207,20 @@ if [ -x "$windows_build/nvkeyctl.exe" ] && [ -f "$windows_build/tests/win32/bare
   if ! grep -q '"event":"launch".*"result":\(3[3-9]\|[4-9][0-9]\|[0-9]\{3,\}\)' "$results/wine.transcript"; then
     echo "bench: the Windows program did not start $started:" >&2
     cat "$results/wine.transcript" >&2
-    tests/win32/display.sh stop "$prefix"
+    tests/platform/win32/display.sh stop "$prefix"
     exit 1
   fi
   # Batches against the bare start, then one against the bare start that
   # also looks for two windows by title first, as every run does.
   for batch in 1 2 3 find; do
-    floor=("$windows_build/tests/win32/bare_shell_start.exe")
+    floor=("$windows_build/tests/platform/win32/bare_shell_start.exe")
     [ "$batch" = find ] && floor+=(--find)
     "${wine_env[@]}" "$bench/spawn_pair" --no-memory $((wine_runs / 3)) -- \
       /usr/lib/wine/wine64 "$windows_build/nvkeyctl.exe" "/i$started" -- \
       /usr/lib/wine/wine64 "${floor[@]}" "$started" \
       >"$results/wine.$batch" || true
   done
-  tests/win32/display.sh stop "$prefix"
+  tests/platform/win32/display.sh stop "$prefix"
 fi
 
 docs=docs/performance.md

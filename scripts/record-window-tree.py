@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Records the window tree of a real X display under a window manager, for the
-window search's replay test (tests/posix/x11_recorded_trees_test.cpp).
+window search's replay test (tests/platform/posix/x11/x11_recorded_trees_test.cpp).
 
     scripts/record-window-tree.py icewm              # a window manager it knows
     scripts/record-window-tree.py twm -- twm -xrm x  # any other, by its command
@@ -16,7 +16,7 @@ i3 and sway, leaves it as it is), a pop-up of the normal one (WM_TRANSIENT_FOR),
 and the program's own box (build/nvkeyctl run without arguments, showing
 message 1024 in a dialog). Once every one of them is managed, it writes the
 whole tree, every window and the properties that tell the search what a
-window is, and what the search should find, to tests/x11_trees/NAME.tree
+window is, and what the search should find, to tests/platform/posix/x11/trees/NAME.tree
 (or --output; `-` for standard output). The window managers it knows come
 from Debian's packages openbox fluxbox icewm xfwm4 metacity i3-wm mutter
 kwin-x11 sway xwayland; the replay test needs none of them.
@@ -440,7 +440,7 @@ def main():
     parser.add_argument("command", nargs="*", help="the window manager's command")
     parser.add_argument("--display", help="record this display, which runs already")
     parser.add_argument("--program", default=os.path.join(REPO, "build", "nvkeyctl"))
-    parser.add_argument("--output", help="default: tests/x11_trees/NAME.tree; - for stdout")
+    parser.add_argument("--output", help="default: tests/platform/posix/x11/trees/NAME.tree; - for stdout")
     parser.add_argument("--title", help="what the recorded display is, for the file's header")
     arguments = parser.parse_args()
     if not os.access(arguments.program, os.X_OK):
@@ -461,7 +461,7 @@ def main():
         parser.error("unknown window manager " + arguments.name + ": give its command after --")
 
     text = "\n".join(lines) + "\n"
-    output = arguments.output or os.path.join(REPO, "tests", "x11_trees",
+    output = arguments.output or os.path.join(REPO, "tests", "platform", "posix", "x11", "trees",
                                               arguments.name + ".tree")
     if output == "-":
         sys.stdout.write(text)

@@ -142,7 +142,7 @@ END
 }
 
 # The Windows program, cross-built with MinGW-w64; its tests run under Wine,
-# on a virtual display of their own (tests/win32).
+# on a virtual display of their own (tests/platform/win32).
 cmake --preset windows -DNVKEYCTL_WERROR=ON -DNVKEYCTL_TESTS=ON
 cmake --build build-windows -j"$jobs"
 ctest --test-dir build-windows --no-tests=error --output-on-failure -j"$jobs"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/posix/native_platform.h"
-#include "platform/posix/window_rules.h"
+#include "platform/posix/search/window_rules.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/codeset.h"
+#include "platform/posix/text/codeset.h"
 
 namespace posix {
 

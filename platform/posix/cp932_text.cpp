@@ -6,7 +6,7 @@
 
 #include "cp932/cp932.h"
 #include "cp932/unicode.h"
-#include "platform/posix/iconv_handle.h"
+#include "platform/posix/text/iconv_handle.h"
 
 namespace posix {
 namespace {

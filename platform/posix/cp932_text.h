@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "memory/exceptions.h"
-#include "platform/posix/codeset.h"
+#include "platform/posix/text/codeset.h"
 
 namespace posix {
 

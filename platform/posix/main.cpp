@@ -3,12 +3,12 @@
 #include <new>
 
 #include "platform/posix/desktop/box_process.h"
-#include "platform/posix/exception_room.h"
 #include "platform/posix/information_request.h"
 #include "platform/posix/memory_report.h"
 #include "platform/posix/native_platform.h"
-#include "platform/posix/run_signals.h"
-#include "platform/posix/standard_streams.h"
+#include "platform/posix/run/exception_room.h"
+#include "platform/posix/run/run_signals.h"
+#include "platform/posix/run/standard_streams.h"
 #include "platform/program_entry.h"
 
 int main(int argc, char** argv) {

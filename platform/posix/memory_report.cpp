@@ -7,7 +7,7 @@
 
 #include "cp932/unicode.h"
 #include "platform/early_failure.h"
-#include "platform/posix/run_signals.h"
+#include "platform/posix/run/run_signals.h"
 #include "platform/posix/string_loading.h"
 #include "res/string_ids.h"
 

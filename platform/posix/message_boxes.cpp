@@ -5,9 +5,9 @@
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/desktop/alert_sound.h"
 #include "platform/posix/desktop/session_services.h"
-#include "platform/posix/file_search.h"
+#include "platform/posix/desktop/sound_player.h"
 #include "platform/posix/native_platform.h"
-#include "platform/posix/sound_player.h"
+#include "platform/posix/start/file_search.h"
 #include "platform/posix/x11/x11_windows.h"
 
 extern char** environ;
@@ -29,8 +29,8 @@ void RingDisplayBell() {
 bool PlayDesktopSound(const std::string& player, std::uint16_t type) {
   const std::vector<std::string> arguments{player, desktop::kSoundEventOption,
                                            desktop::AlertSoundEvent(type)};
-  return posix::PlayWatched(player, arguments, desktop::DesktopProgramEnvironment(environ, {}),
-                            RingDisplayBell);
+  return desktop::PlayWatched(player, arguments, desktop::DesktopProgramEnvironment(environ, {}),
+                              RingDisplayBell);
 }
 
 // The box that shows, served on the first copy's socket while it waits:

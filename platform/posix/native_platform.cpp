@@ -10,7 +10,7 @@
 #include "cp932/cp932.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/cp932_text.h"
-#include "platform/posix/module_path.h"
+#include "platform/posix/paths/module_path.h"
 #include "platform/posix/string_loading.h"
 
 namespace {

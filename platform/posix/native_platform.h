@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "platform/platform_operations.h"
-#include "platform/posix/box_socket.h"
-#include "platform/posix/codeset.h"
 #include "platform/posix/desktop/box_process.h"
 #include "platform/posix/desktop/kwin_windows.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/io/wait_budget.h"
+#include "platform/posix/search/box_socket.h"
+#include "platform/posix/text/codeset.h"
 #include "platform/posix/wayland/wayland_toplevels.h"
 #include "platform/posix/x11/x11_windows.h"
 #include "platform/system_platform.h"

@@ -1,7 +1,7 @@
 // PosixPlatform: the profile functions, over the INI reader and writer.
 #include "ini/profile.h"
-#include "platform/posix/dos_path.h"
 #include "platform/posix/native_platform.h"
+#include "platform/posix/paths/dos_path.h"
 
 namespace {
 // The name of the program's folder in the user's configuration folder, which

@@ -10,7 +10,7 @@
 
 #include "platform/posix/cp932_text.h"
 #include "platform/posix/native_platform.h"
-#include "platform/posix/run_signals.h"
+#include "platform/posix/run/run_signals.h"
 #include "posix_files/file_helpers.h"
 
 using posix_files::WriteAll;

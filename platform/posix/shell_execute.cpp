@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "platform/posix/native_platform.h"
-#include "platform/posix/shell_errors.h"
-#include "platform/posix/shell_start.h"
+#include "platform/posix/start/file_start.h"
+#include "platform/posix/start/shell_errors.h"
 
 // The show command is not passed on: a program started here opens its own
 // windows as it sees fit.

@@ -8,6 +8,10 @@
   it: the INI library nothing of the program, the room of the allocation
   funnel and the exception types neither the framework nor the platforms,
   the platforms nothing of the program above them.
+- The POSIX platform's display clients and desktop parts (x11/, wayland/,
+  desktop/) include their own folder and the rooms beneath them (io/,
+  process/, the window rules), never each other and never the platform's
+  operations (native_platform.h and the rest of the top of platform/posix/).
 - Only platform/posix/desktop/ and platform/posix/x11/ include GUI headers
   (and benchmark programs that are not the program's, and the test that lays
   out the box's text with Pango).
@@ -48,7 +52,7 @@ def includes(path):
 
 # Folders that are not the program's: its tests, benchmarks and fuzzers, and
 # build trees.
-NOT_THE_PROGRAM = ("tests/", "ini/tests/", "bench/", "fuzz/", "build")
+NOT_THE_PROGRAM = ("tests/", "bench/", "fuzz/", "build")
 
 # Sources outside platform/ that may include operating-system headers.
 SYSTEM_FILES = ("ini/file.cpp", "ini/file_read.cpp", "posix_files/file_helpers.cpp",
@@ -64,6 +68,11 @@ ROOMS_BENEATH = {
     "ini": {"ini", "cp932", "posix_files"},
     "platform": {"platform", "memory", "res", "cp932", "ini", "posix_files"},
 }
+
+
+# The rooms of the POSIX platform beneath its display clients and desktop
+# parts: the socket layer, the start of a child, the window rules.
+CLIENT_ROOMS_BENEATH = ("io", "process", "search/window_rules.h")
 
 
 def program_sources():
@@ -94,6 +103,24 @@ class LayoutTest(unittest.TestCase):
                          if room_of(header) not in (None, *allowed)]
                 self.assertEqual(found, [])
 
+    def test_display_clients_and_desktop_include_only_their_own_and_what_lies_beneath(self):
+        # x11/, wayland/ and desktop/ stand side by side on one floor: each
+        # includes its own folder and the shared rooms beneath the clients,
+        # never another client, never the platform's operations above them
+        # (native_platform.h and the other files at the top of platform/posix/).
+        beneath = tuple("platform/posix/" + room + ("" if room.endswith(".h") else "/")
+                        for room in CLIENT_ROOMS_BENEATH)
+        for client in ("x11", "wayland", "desktop"):
+            with self.subTest(client=client):
+                own = "platform/posix/" + client + "/"
+                files = [path for path in program_sources() if path.startswith(own)]
+                self.assertTrue(files)
+                found = [(path, header) for path in files for header in includes(path)
+                         if header.startswith("platform/")
+                         and not header.startswith((own, *beneath))
+                         and header not in ("platform/platform.h",)]
+                self.assertEqual(found, [])
+
     def test_gui_headers_only_in_the_desktop_and_x11_folders(self):
         # The first-box benchmark's peer is a plain GTK program linked as
         # usual, its timer waits for the window through xcb, and the window
@@ -103,7 +130,7 @@ class LayoutTest(unittest.TestCase):
         found = [(path, header) for path in sources(".")
                  if not path.startswith(("build", "platform/posix/desktop/", "platform/posix/x11/"))
                  and path not in ("bench/min_dialog.c", "bench/box_pair.c",
-                                  "bench/min_window_search.c", "tests/posix/gtk_box_text_test.cpp")
+                                  "bench/min_window_search.c", "tests/platform/posix/desktop/gtk_box_text_test.cpp")
                  for header in includes(path) if GUI_HEADER.match(header)]
         self.assertEqual(found, [])
 
@@ -120,7 +147,7 @@ class LayoutTest(unittest.TestCase):
     def test_lead_byte_ranges_written_once_outside_tests(self):
         written = []
         for path in sources("."):
-            if path.startswith(("build", "tests/", "ini/tests/")):
+            if path.startswith(("build", "tests/")):
                 continue
             with open(os.path.join(ROOT, path), encoding="utf-8") as source:
                 if LEAD_RANGES.search(source.read()):

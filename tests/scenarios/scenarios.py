@@ -1,7 +1,7 @@
 """The end-to-end scenarios that every build of nvkeyctl runs.
 
 One table for the native program (tests/system) and the Windows program
-(tests/win32): the same command line, files and environment must give the
+(tests/platform/win32): the same command line, files and environment must give the
 same transcript from both, apart from the paths that differ by platform.
 
 A scenario is a dict:

@@ -1,7 +1,7 @@
 // Alert sounds for `gui` boxes: the desktop's event sound for the kind of
 // icon, from the freedesktop.org sound theme, played by the sound player
-// where the session has one. Finding and starting the player is the POSIX
-// platform's (it starts every program); this says what to ask it for.
+// where the session has one (sound_player.h starts it). This says what to
+// ask it for; the POSIX platform finds it along the system's path.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "platform/posix/desktop/kwin_windows.h"
 
-#include "platform/posix/window_rules.h"
+#include "platform/posix/search/window_rules.h"
 
 namespace desktop {
 namespace {

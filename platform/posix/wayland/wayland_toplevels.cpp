@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/window_rules.h"
+#include "platform/posix/search/window_rules.h"
 
 namespace wayland {
 namespace {

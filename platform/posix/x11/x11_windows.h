@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/window_rules.h"
+#include "platform/posix/search/window_rules.h"
 #include "platform/posix/x11/x11_connection.h"
 #include "platform/posix/x11/x11_requests.h"
 #include "platform/posix/x11/x11_window_tree.h"
