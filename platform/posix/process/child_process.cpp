@@ -209,7 +209,7 @@ struct ForkPlan {
   sigset_t parentMask;
 };
 
-[[noreturn]] void FailInChild(const ForkPlan& plan, int error) {
+[[noreturn, gnu::cold]] void FailInChild(const ForkPlan& plan, int error) {
   if (plan.report >= 0) {
     while (write(plan.report, &error, sizeof error) < 0 && errno == EINTR) {
     }
@@ -219,7 +219,7 @@ struct ForkPlan {
 
 // The forked child's life up to its exec (or its function's end): only
 // async-signal-safe calls but for the function's own.
-[[noreturn]] void BecomeChild(const ForkPlan& plan) {
+[[noreturn, gnu::cold]] void BecomeChild(const ForkPlan& plan) {
   const Child& child = plan.child;
 #ifdef __linux__
   if (child.endsWithParent) {
@@ -280,8 +280,12 @@ int ReportedError(int report) {
   return got == sizeof error ? error : 0;
 }
 
-int ForkAndExec(const Child& child, char* const* argv, char* const* envp, Descriptors& descriptors,
-                pid_t* pid) {
+// Rare (the box helper, a sound, a document opened by GIO): laid out with
+// the code that a plain run never executes, apart from the posix_spawn path
+// that starts the installer.
+[[gnu::cold, gnu::noinline]] int ForkAndExec(const Child& child, char* const* argv,
+                                             char* const* envp, Descriptors& descriptors,
+                                             pid_t* pid) {
   // Where the child tells of a failed exec: the read end here, the write
   // end (close-on-exec) in the child. A function has no exec to tell of.
   int reportEnds[2] = {-1, -1};
